@@ -1,0 +1,12 @@
+#pragma once
+// A condition: a force that depends on the probe's motion or position
+// inside the shape that carries it (damping, grid detents). Conditions are
+// handed to a main effect and play while that one plays.
+
+#include "forcelib/kes_effect.h"
+
+class CKesCondition : public CKesEffect {
+public:
+    CKesCondition() = default;
+    ~CKesCondition() override = default;
+};

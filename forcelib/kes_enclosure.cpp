@@ -1,0 +1,34 @@
+#include "forcelib/kes_enclosure.h"
+
+int CKesEnclosure::Initialize(CKesDevice* pDevice, const RECT* pRect, LONG lTopBottomStiffness,
+                              LONG lLeftRightStiffness, DWORD dwTopBottomWallWidth,
+                              DWORD dwLeftRightWallWidth, DWORD dwTopBottomSaturation,
+                              DWORD dwLeftRightSaturation, DWORD dwWallMask, DWORD dwFlags,
+                              CKesEffect* pInside, LONG lRotation, DWORD dwDuration)
+{
+    m_params = Params{pRect != nullptr ? *pRect : RECT{0, 0, 0, 0},
+                      lTopBottomStiffness,
+                      lLeftRightStiffness,
+                      dwTopBottomWallWidth,
+                      dwLeftRightWallWidth,
+                      dwTopBottomSaturation,
+                      dwLeftRightSaturation,
+                      dwWallMask,
+                      dwFlags,
+                      lRotation,
+                      dwDuration};
+    SetInside(pInside);
+    if (pRect == nullptr) {
+        return 0;
+    }
+    return Attach(pDevice);
+}
+
+int CKesEnclosure::ChangeRect(const RECT* pRect)
+{
+    if (pRect == nullptr) {
+        return 0;
+    }
+    m_params.rc = *pRect;
+    return IsInitialized() ? 1 : 0;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Value types shared by the force-feedback library's classes.
+
+#include "platform/win_types.h"
+
+// A force in device units: +/-10000 on an axis is the device's full force.
+struct KesForce {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// Where the probe (the mouse body) is, in screen pixels, and how fast it moves,
+// in pixels per second.
+struct KesProbe {
+    double x = 0.0;
+    double y = 0.0;
+    double vx = 0.0;
+    double vy = 0.0;
+};
+
+// The full force of the device on one axis, and the largest magnitude the
+// device ever outputs.
+constexpr double kKesFullForce = 10000.0;
+
+// Start() iteration count meaning "until stopped or deleted".
+constexpr DWORD KES_INFINITE = 0x80000000u;

@@ -1,0 +1,68 @@
+#pragma once
+// Command, control and resource numbers. The program's own numbers and the
+// framework's standard ones keep their classic values: menus, toolbar records,
+// string tables and handlers are all keyed by them.
+
+// The program's own numbers.
+#define IDD_ABOUTBOX 100
+#define IDR_MAINFRAME 128
+#define IDI_MAINFRAME_COPY 129
+#define IDC_LINK 1000
+#define ID_VIEW_EDGES 32771
+#define ID_VIEW_TEXTURES 32772
+#define ID_VIEW_CLIPPING 32773
+#define ID_FORCES_OFF 32776
+#define ID_FORCES_MIN 32777
+#define ID_FORCES_WEAK 32778
+#define ID_FORCES_MEDIUM 32779
+#define ID_FORCES_MAX 32780
+
+// The framework's standard numbers.
+#define ID_SEPARATOR 0
+#define IDOK 1
+#define IDCANCEL 2
+#define IDC_STATIC (-1)
+#define AFX_IDS_APP_TITLE 57344
+#define AFX_IDS_IDLEMESSAGE 57345
+#define ID_FILE_NEW 57600
+#define ID_FILE_OPEN 57601
+#define ID_FILE_CLOSE 57602
+#define ID_FILE_SAVE 57603
+#define ID_FILE_SAVE_AS 57604
+#define ID_FILE_MRU_FILE1 57616
+#define ID_FILE_MRU_FILE16 57631
+#define ID_EDIT_CLEAR 57632
+#define ID_EDIT_CLEAR_ALL 57633
+#define ID_EDIT_COPY 57634
+#define ID_EDIT_CUT 57635
+#define ID_EDIT_FIND 57636
+#define ID_EDIT_PASTE 57637
+#define ID_EDIT_REPEAT 57640
+#define ID_EDIT_REPLACE 57641
+#define ID_EDIT_SELECT_ALL 57642
+#define ID_EDIT_UNDO 57643
+#define ID_EDIT_REDO 57644
+#define ID_WINDOW_SPLIT 57653
+#define ID_APP_ABOUT 57664
+#define ID_APP_EXIT 57665
+#define ID_NEXT_PANE 57680
+#define ID_PREV_PANE 57681
+#define ID_INDICATOR_EXT 59136
+#define ID_INDICATOR_CAPS 59137
+#define ID_INDICATOR_NUM 59138
+#define ID_INDICATOR_SCRL 59139
+#define ID_INDICATOR_OVR 59140
+#define ID_INDICATOR_REC 59141
+#define ID_VIEW_TOOLBAR 59392
+#define ID_VIEW_STATUS_BAR 59393
+#define AFX_IDW_TOOLBAR 59392
+#define AFX_IDW_STATUS_BAR 59393
+#define AFX_IDS_SCSIZE 61184
+#define AFX_IDS_SCMOVE 61185
+#define AFX_IDS_SCMINIMIZE 61186
+#define AFX_IDS_SCMAXIMIZE 61187
+#define AFX_IDS_SCNEXTWINDOW 61188
+#define AFX_IDS_SCPREVWINDOW 61189
+#define AFX_IDS_SCCLOSE 61190
+#define AFX_IDS_SCRESTORE 61202
+#define AFX_IDS_SCTASKLIST 61203

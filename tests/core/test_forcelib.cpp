@@ -1,0 +1,212 @@
+// The force library's device selection, running set and lifetimes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "forcelib/kes_damper.h"
+#include "forcelib/kes_ellipse.h"
+#include "forcelib/kes_enclosure.h"
+#include "forcelib/kes_grid.h"
+#include "forcelib/kes_mouse.h"
+
+namespace {
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name)) {
+            m_old = old;
+            m_hadOld = true;
+        }
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~ScopedEnv()
+    {
+        if (m_hadOld) {
+            setenv(m_name.c_str(), m_old.c_str(), 1);
+        } else {
+            unsetenv(m_name.c_str());
+        }
+    }
+
+private:
+    std::string m_name;
+    std::string m_old;
+    bool m_hadOld = false;
+};
+
+struct DeviceCase {
+    const char* value;  // nullptr: unset
+    int expected;
+    bool mentionsValueOnStderr;
+};
+
+class DeviceSelection : public ::testing::TestWithParam<DeviceCase> {};
+
+TEST_P(DeviceSelection, KesDeviceChoosesTheBackend)
+{
+    const DeviceCase& c = GetParam();
+    ScopedEnv env("KES_DEVICE", c.value);
+    CKesMouse mouse;
+    ::testing::internal::CaptureStderr();
+    const int result = mouse.Initialize(nullptr, nullptr, 4, TRUE);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result != 0, c.expected != 0);
+    EXPECT_EQ(mouse.IsOpen(), c.expected != 0);
+    if (c.mentionsValueOnStderr) {
+        EXPECT_NE(err.find(c.value), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    } else {
+        EXPECT_TRUE(err.empty()) << err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, DeviceSelection,
+                         ::testing::Values(DeviceCase{nullptr, 1, false}, DeviceCase{"", 1, false},
+                                           DeviceCase{"sim", 1, false},
+                                           DeviceCase{"none", 0, false},
+                                           DeviceCase{"joystick0", 0, true}),
+                         [](const auto& paramInfo) {
+                             return paramInfo.param.value == nullptr  ? std::string("unset")
+                                    : *paramInfo.param.value == '\0' ? std::string("empty")
+                                                                 : std::string(paramInfo.param.value);
+                         });
+
+TEST(DeviceSelectionHostile, ControlCharactersAreEscapedAndLengthIsBounded)
+{
+    std::string hostile = "evil\x1b[2J\nline";
+    hostile += std::string(500, 'x');
+    ScopedEnv env("KES_DEVICE", hostile.c_str());
+    CKesMouse mouse;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(mouse.Initialize(nullptr, nullptr, 4, TRUE), 0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+    EXPECT_LT(err.size(), 200u);
+    EXPECT_NE(err.find("\\x1B[2J\\x0Aline"), std::string::npos) << err;
+}
+
+class OpenDevice : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ScopedEnv env("KES_DEVICE", "sim");
+        m_pMouse = new CKesMouse;
+        ASSERT_NE(m_pMouse->Initialize(nullptr, nullptr, 4, TRUE), 0);
+    }
+    void TearDown() override { delete m_pMouse; }
+    CKesMouse* m_pMouse = nullptr;
+};
+
+TEST_F(OpenDevice, StartRunsTheMainEffectCarryingItsInnerOne)
+{
+    auto* pGrid = new CKesGrid;
+    pGrid->Initialize(m_pMouse, 8, 8, 5000, 6666, 0, 0, 5000, 6666, 0);
+    auto* pBox = new CKesEnclosure;
+    const RECT rc{1, 2, 3, 4};
+    pBox->Initialize(m_pMouse, &rc, -1, -1, 50, 50, 1, 1, 102, 0, pGrid, 0, 0);
+
+    EXPECT_FALSE(pBox->IsRunning());
+    EXPECT_EQ(pBox->Start(KES_INFINITE, 0, TRUE), 1);
+    EXPECT_TRUE(pBox->IsRunning());
+    EXPECT_FALSE(pGrid->IsRunning());
+    EXPECT_EQ(pBox->Inside(), pGrid);
+    EXPECT_EQ(m_pMouse->Core()->RunningCount(), 1u);
+    EXPECT_EQ(pBox->StartIterations(), 0x80000000u);
+
+    delete pBox;  // ends its force
+    EXPECT_EQ(m_pMouse->Core()->RunningCount(), 0u);
+    delete pGrid;
+    EXPECT_EQ(m_pMouse->Core()->LiveCount(), 0u);
+}
+
+TEST_F(OpenDevice, ChangeCenterAndChangeRectReplaceWhileRunning)
+{
+    CKesEllipse ellipse;
+    ellipse.Initialize(m_pMouse, 84, 170, 7500, 40, 10000, 255, 0, POINT{125, 315}, nullptr, 0, 0);
+    ellipse.Start(KES_INFINITE, 0, TRUE);
+    EXPECT_EQ(ellipse.ChangeCenter(POINT{237, 449}), 1);
+    EXPECT_EQ(ellipse.GetParams().ptCenter, (POINT{237, 449}));
+    EXPECT_EQ(ellipse.GetParams().dwWidth, 84u);
+    EXPECT_TRUE(ellipse.IsRunning());
+
+    CKesEnclosure box;
+    const RECT rc{400, 400, 700, 500};
+    box.Initialize(m_pMouse, &rc, -10000, -10000, 50, 50, 10000, 10000, 102, 0, nullptr, 0, 0);
+    {
+        RECT moved{410, 470, 710, 570};
+        EXPECT_EQ(box.ChangeRect(&moved), 1);
+        moved = RECT{0, 0, 0, 0};  // the caller's rectangle goes away
+    }
+    EXPECT_EQ(box.GetParams().rc, (RECT{410, 470, 710, 570}));
+    EXPECT_EQ(box.GetParams().lTopBottomStiffness, -10000);
+}
+
+TEST_F(OpenDevice, InnerEffectDeletedFirstLeavesNoDanglingPointer)
+{
+    auto* pDamper = new CKesDamper;
+    pDamper->Initialize(m_pMouse, 6000, 10000, 1, 3, 1, 1, 0);
+    CKesEllipse ellipse;
+    ellipse.Initialize(m_pMouse, 350, 350, 0, 0, 0, 102, 0, POINT{200, 200}, pDamper, 0, 0);
+    delete pDamper;
+    EXPECT_EQ(ellipse.Inside(), nullptr);
+}
+
+TEST(EffectLifetime, EffectsOutliveTheirDeviceSafely)
+{
+    // The order the application uses at exit: the device goes first, the
+    // last scene's effects after it. Run under AddressSanitizer this proves
+    // that no effect touches freed memory.
+    ScopedEnv env("KES_DEVICE", nullptr);
+    auto* pMouse = new CKesMouse;
+    ASSERT_NE(pMouse->Initialize(nullptr, nullptr, 4, TRUE), 0);
+    auto* pDamper = new CKesDamper;
+    pDamper->Initialize(pMouse, 6000, 10000, 1, 3, 1, 1, 0);
+    auto* pEllipse = new CKesEllipse;
+    pEllipse->Initialize(pMouse, 350, 350, 0, 0, 0, 102, 0, POINT{200, 200}, pDamper, 0, 0);
+    pEllipse->Start(KES_INFINITE, 0, TRUE);
+    const KesDeviceCorePtr core = pMouse->Core();
+
+    delete pMouse;
+    EXPECT_FALSE(core->IsOpen());
+    EXPECT_EQ(core->RunningCount(), 0u);  // no force once the device is gone
+    EXPECT_FALSE(pEllipse->IsRunning());
+    EXPECT_EQ(pEllipse->Start(KES_INFINITE, 0, TRUE), 0);
+    EXPECT_EQ(pEllipse->ChangeCenter(POINT{1, 1}), 1);
+
+    delete pEllipse;
+    delete pDamper;
+    EXPECT_EQ(core->LiveCount(), 0u);
+}
+
+TEST(EffectLifetime, UninitialisedEffectsNeitherStartNorMove)
+{
+    CKesEllipse ellipse;
+    EXPECT_EQ(ellipse.Start(KES_INFINITE, 0, TRUE), 0);
+    EXPECT_EQ(ellipse.ChangeCenter(POINT{1, 2}), 0);
+    CKesEnclosure box;
+    EXPECT_EQ(box.ChangeRect(nullptr), 0);
+    EXPECT_EQ(box.Initialize(nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0, 0), 0);
+}
+
+TEST(EffectLifetime, DeviceThatFailedToOpenStartsNothing)
+{
+    ScopedEnv env("KES_DEVICE", "none");
+    CKesMouse mouse;
+    ASSERT_EQ(mouse.Initialize(nullptr, nullptr, 4, TRUE), 0);
+    CKesEllipse ellipse;
+    ellipse.Initialize(&mouse, 10, 10, 1, 1, 1, 102, 0, POINT{0, 0}, nullptr, 0, 0);
+    EXPECT_EQ(ellipse.Start(KES_INFINITE, 0, TRUE), 0);
+    EXPECT_EQ(mouse.Core()->RunningCount(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+// Entry point for test binaries that need a QApplication. Without a display
+// the offscreen platform is used, with no fake window frame margins, so that
+// geometry seen by the tests is the window's own.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    std::string platformArg;
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        const QString cfg = QDir::temp().filePath(QStringLiteral("shapery-offscreen.json"));
+        QFile f(cfg);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            f.write(R"({"windowFrameMargins": false})");
+            f.close();
+        }
+        platformArg = "offscreen:configfile=" + cfg.toStdString();
+        setenv("QT_QPA_PLATFORM", platformArg.c_str(), 1);
+    }
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
