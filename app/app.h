@@ -1,0 +1,76 @@
+#pragma once
+// The application object: owns the force-feedback device and the scene, holds
+// the user's three settings, and handles the program's own commands. Every
+// change of scene or force level rebuilds the scene through SelectScene.
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "platform/win_types.h"
+#include "scene/shape_scene.h"
+
+class CKesMouse;
+class CCmdUI;
+class CMainFrame;
+class CShaperyDemoDoc;
+
+class CShaperyDemoApp {
+public:
+    CShaperyDemoApp();
+    CShaperyDemoApp(const CShaperyDemoApp&) = delete;
+    CShaperyDemoApp& operator=(const CShaperyDemoApp&) = delete;
+    virtual ~CShaperyDemoApp();
+
+    // Start-up: document, main window, device, first scene. strDocument is a
+    // file named on the command line, or empty. FALSE ends the program with
+    // ExitCode() as its status.
+    virtual BOOL InitInstance(const QString& strDocument = QString());
+    // Deletes the device; returns the process's exit status.
+    virtual int ExitInstance();
+
+    void SelectScene(UINT nSceneCmd);
+
+    // Command map.
+    void OnAppAbout();
+    void OnViewClipping();
+    void OnUpdateViewClipping(CCmdUI* pCmdUI);
+    void OnViewScene(UINT nID);
+    void OnUpdateViewScene(CCmdUI* pCmdUI);
+    void OnForces(UINT nID);
+    void OnUpdateForces(CCmdUI* pCmdUI);
+    void OnFileNew();
+    void OnFileOpen();
+
+    // Routes a command through the command map; FALSE when no entry has it.
+    BOOL OnCmdMsg(UINT nID);
+    // Runs the update entry of a command; FALSE when it has neither a command
+    // nor an update entry.
+    BOOL OnUpdateCmdMsg(CCmdUI* pCmdUI);
+
+    // Runs the About box modally. Set by the About box's module; while it is
+    // unset the About command has no handler and its menu item is disabled.
+    static std::function<void()> s_runAboutBox;
+
+    CMainFrame* MainFrame() const { return m_pMainWnd.get(); }
+    int ExitCode() const { return m_nExitCode; }
+    // How often the scene has been built; for observing the command table.
+    int SceneBuildCount() const { return m_nSceneBuilds; }
+
+    CKesMouse* m_pMouse;
+    CShapeScene m_scene;
+    UINT m_nSceneCmd;
+    UINT m_nForceCmd;
+    BOOL m_bClipCursor;
+
+private:
+    std::unique_ptr<CShaperyDemoDoc> m_pDocument;
+    std::unique_ptr<CMainFrame> m_pMainWnd;
+    int m_nExitCode = 0;
+    int m_nSceneBuilds = 0;
+};
+
+// The application object most recently constructed, as the frame and the
+// view reach it.
+CShaperyDemoApp* AfxGetApp();

@@ -1,0 +1,53 @@
+// shapery-demo: the demonstration program's entry point. The command line is
+// read before any window exists, so --help and --version work without a
+// display, and a missing display gives one clear line instead of an abort.
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QStringList>
+
+#include <cstdio>
+#include <string>
+
+#include "app/app.h"
+#include "app/app_setup.h"
+#include "platform/qt/x11_support.h"
+
+namespace {
+
+// The one application object.
+CShaperyDemoApp theApp;
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    CommandLine cmd;
+    const int nEarlyExit = ParseCommandLine(arguments, &cmd);
+    if (nEarlyExit >= 0) {
+        return nEarlyExit;
+    }
+
+    if (X11IsTheTargetPlatform()) {
+        std::string strWhy;
+        if (!X11CanOpenDisplay(&strWhy)) {
+            std::fprintf(stderr, "shapery-demo: %s; the demo needs a graphical session\n",
+                         strWhy.c_str());
+            return 1;
+        }
+    }
+
+    QApplication app(argc, argv);
+    ConfigureApplication();
+    if (!theApp.InitInstance(cmd.document)) {
+        theApp.ExitInstance();
+        return theApp.ExitCode();
+    }
+    const int nLoopResult = QApplication::exec();
+    const int nExit = theApp.ExitInstance();
+    return nExit != 0 ? nExit : nLoopResult;
+}

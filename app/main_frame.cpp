@@ -1,0 +1,395 @@
+#include "app/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <map>
+#include <vector>
+
+#include "app/app.h"
+#include "app/view.h"
+#include "platform/qt/command_actions.h"
+#include "platform/qt/cursor_visibility.h"
+#include "platform/qt/resource_loader.h"
+#include "platform/qt/x11_support.h"
+#include "platform/resource_ids.h"
+
+BOOL g_bCursorHidden = FALSE;
+
+namespace {
+constexpr int kButtonWidth = 40;
+constexpr int kButtonHeight = 39;
+constexpr int kIndicatorTimerMs = 250;
+}  // namespace
+
+CMainFrame::CMainFrame()
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+CMainFrame::~CMainFrame()
+{
+    qApp->removeEventFilter(this);
+    // Leave the system cursor as this window found it.
+    if (g_bCursorHidden) {
+        ShowCursor(TRUE);
+        g_bCursorHidden = FALSE;
+    }
+}
+
+BOOL CMainFrame::Create()
+{
+    // Fixed place and size, no sizing border and no maximise box.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(kOuterWidth, kOuterHeight);
+    move(kLeft, kTop);
+    setWindowTitle(LoadResString(AFX_IDS_APP_TITLE));
+    setWindowIcon(LoadResIcon(IDR_MAINFRAME));
+    setContextMenuPolicy(Qt::NoContextMenu);
+    X11SetWindowClass(this, "shapery-demo", kWindowClass);
+
+    m_pCommands = new CCommandActions(this);
+    m_pCommands->SetHandlers([this](UINT nID) { return RouteCommand(nID); },
+                             [this](CCmdUI* pCmdUI) { return RouteUpdate(pCmdUI); });
+    m_pCommands->MakeRadioRange(ID_VIEW_EDGES, ID_VIEW_TEXTURES);
+    m_pCommands->MakeRadioRange(ID_FORCES_OFF, ID_FORCES_MAX);
+
+    m_pView = new CShaperyDemoView(this);
+    setCentralWidget(m_pView);
+
+    BuildMenu();
+    if (!CreateToolBar() || !CreateStatusBar()) {
+        return FALSE;
+    }
+
+    // Every pointer movement over the frame, its bars and the view runs the
+    // band test, so all of them must report moves.
+    setMouseTracking(true);
+    for (QWidget* pChild : findChildren<QWidget*>()) {
+        pChild->setMouseTracking(true);
+    }
+    qApp->installEventFilter(this);
+    return TRUE;
+}
+
+void CMainFrame::BuildMenu()
+{
+    BuildMenuBar(menuBar(), IDR_MAINFRAME, [this](UINT nID, const QString& text) {
+        return m_pCommands->ActionFor(nID, text);
+    });
+    for (QMenu* pMenu : menuBar()->findChildren<QMenu*>()) {
+        connect(pMenu, &QMenu::aboutToShow, m_pCommands, &CCommandActions::UpdateAll);
+    }
+
+    std::vector<AccelEntry> accels;
+    if (LoadAccelTable(IDR_MAINFRAME, &accels)) {
+        std::map<UINT, QList<QKeySequence>> keysByCommand;
+        for (const AccelEntry& entry : accels) {
+            keysByCommand[entry.id].append(entry.keys);
+        }
+        for (const auto& [nID, keys] : keysByCommand) {
+            QAction* pAction = m_pCommands->ActionFor(nID);
+            pAction->setShortcuts(keys);
+            pAction->setShortcutContext(Qt::WindowShortcut);
+            addAction(pAction);
+        }
+    }
+}
+
+BOOL CMainFrame::CreateToolBar()
+{
+    ToolBarRecord record;
+    if (!LoadToolBarRecord(IDR_MAINFRAME, &record)) {
+        return FALSE;
+    }
+    // The record declares 16 x 15 images; the strip really holds 32 x 32
+    // ones, so it is cut at 32-pixel steps whatever the record says.
+    const QImage strip = LoadToolBarBitmap(IDR_MAINFRAME, palette());
+    const std::vector<QPixmap> images = CutImageStrip(strip, record.buttonCount());
+    if (images.size() != static_cast<std::size_t>(record.buttonCount())) {
+        return FALSE;
+    }
+
+    m_pToolBar = new QToolBar(this);
+    m_pToolBar->setObjectName(QStringLiteral("toolbar%1").arg(AFX_IDW_TOOLBAR));
+    m_pToolBar->setMovable(false);
+    m_pToolBar->setFloatable(false);
+    m_pToolBar->setIconSize(QSize(kToolBarImageSize, kToolBarImageSize));
+    m_pToolBar->setFixedHeight(50);
+    m_pToolBar->setContentsMargins(0, 0, 0, 0);
+
+    std::size_t nImage = 0;
+    for (UINT nID : record.items) {
+        if (nID == ID_SEPARATOR) {
+            m_pToolBar->addSeparator();
+            continue;
+        }
+        QAction* pAction = m_pCommands->ActionFor(nID);
+        pAction->setIcon(QIcon(images[nImage++]));
+        pAction->setIconVisibleInMenu(false);
+        m_pToolBar->addAction(pAction);
+        if (QWidget* pButton = m_pToolBar->widgetForAction(pAction)) {
+            pButton->setFixedSize(kButtonWidth, kButtonHeight);
+        }
+    }
+    addToolBar(Qt::TopToolBarArea, m_pToolBar);
+    return TRUE;
+}
+
+BOOL CMainFrame::CreateStatusBar()
+{
+    QStatusBar* pBar = statusBar();
+    pBar->setObjectName(QStringLiteral("statusbar%1").arg(AFX_IDW_STATUS_BAR));
+    pBar->setSizeGripEnabled(false);
+    pBar->setFixedHeight(kStatusBarHeight);
+
+    // The message pane: prompts cover it while shown; the idle text shows
+    // otherwise.
+    m_pIdleLabel = new QLabel(LoadResString(AFX_IDS_IDLEMESSAGE), pBar);
+    pBar->addWidget(m_pIdleLabel, 1);
+
+    for (int i = 0; i < 3; ++i) {
+        const UINT nID = kStatusIndicators[static_cast<std::size_t>(i + 1)];
+        const QString text = LoadResString(nID);
+        if (text.isEmpty()) {
+            return FALSE;
+        }
+        auto* pPane = new QLabel(pBar);
+        pPane->setFrameShape(QFrame::Panel);
+        pPane->setFrameShadow(QFrame::Sunken);
+        pPane->setAlignment(Qt::AlignCenter);
+        pPane->setFixedWidth(pPane->fontMetrics().horizontalAdvance(text) + 12);
+        pPane->setProperty("indicatorText", text);
+        pBar->addPermanentWidget(pPane);
+        m_apIndicators[i] = pPane;
+    }
+    m_pIndicatorTimer = new QTimer(this);
+    connect(m_pIndicatorTimer, &QTimer::timeout, this, &CMainFrame::UpdateIndicators);
+    m_pIndicatorTimer->start(kIndicatorTimerMs);
+    UpdateIndicators();
+    return TRUE;
+}
+
+void CMainFrame::UpdateIndicators()
+{
+    LockKeyStates states;
+    if (!X11QueryLockKeys(&states)) {
+        return;
+    }
+    const bool on[3] = {states.caps, states.num, states.scroll};
+    for (int i = 0; i < 3; ++i) {
+        QLabel* pPane = m_apIndicators[i];
+        const QString text = on[i] ? pPane->property("indicatorText").toString() : QString();
+        if (pPane->text() != text) {
+            pPane->setText(text);
+        }
+    }
+}
+
+QString CMainFrame::IndicatorText(int nPane) const
+{
+    return m_apIndicators[nPane] != nullptr ? m_apIndicators[nPane]->text() : QString();
+}
+
+BOOL CMainFrame::RouteCommand(UINT nID)
+{
+    if (CShaperyDemoApp* pApp = AfxGetApp(); pApp != nullptr && pApp->OnCmdMsg(nID)) {
+        return TRUE;
+    }
+    switch (nID) {
+    case ID_APP_EXIT:
+        close();
+        return TRUE;
+    case ID_VIEW_TOOLBAR:
+        m_pToolBar->setVisible(!m_pToolBar->isVisible());
+        return TRUE;
+    case ID_VIEW_STATUS_BAR:
+        statusBar()->setVisible(!statusBar()->isVisible());
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+BOOL CMainFrame::RouteUpdate(CCmdUI* pCmdUI)
+{
+    if (CShaperyDemoApp* pApp = AfxGetApp();
+        pApp != nullptr && pApp->OnUpdateCmdMsg(pCmdUI)) {
+        return TRUE;
+    }
+    switch (pCmdUI->m_nID) {
+    case ID_APP_EXIT:
+        pCmdUI->Enable(TRUE);
+        return TRUE;
+    case ID_VIEW_TOOLBAR:
+        pCmdUI->Enable(TRUE);
+        pCmdUI->SetCheck(!m_pToolBar->isHidden());
+        return TRUE;
+    case ID_VIEW_STATUS_BAR:
+        pCmdUI->Enable(TRUE);
+        pCmdUI->SetCheck(!statusBar()->isHidden());
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+POINT CMainFrame::ClientOriginOnScreen() const
+{
+    const QWidget* pMenu = menuWidget();
+    const int top = (pMenu != nullptr && !pMenu->isHidden()) ? pMenu->geometry().bottom() + 1 : 0;
+    const QPoint p = mapToGlobal(QPoint(0, top));
+    return POINT{p.x(), p.y()};
+}
+
+RECT CMainFrame::ClientRect() const
+{
+    const POINT origin = ClientOriginOnScreen();
+    const QPoint topLeft = mapToGlobal(QPoint(0, 0));
+    const int menuHeight = origin.y - topLeft.y();
+    return RECT{0, 0, width(), height() - menuHeight};
+}
+
+void CMainFrame::OnMove()
+{
+    CShaperyDemoApp* pApp = AfxGetApp();
+    if (pApp == nullptr) {
+        return;
+    }
+    POINT origin = ClientOriginOnScreen();
+    pApp->m_scene.MoveEffects(&origin);
+}
+
+BOOL CMainFrame::OnSetCursor(QPoint ptScreen)
+{
+    const POINT origin = ClientOriginOnScreen();
+    const long long x = static_cast<long long>(ptScreen.x()) - origin.x;
+    const long long y = static_cast<long long>(ptScreen.y()) - origin.y;
+    const RECT rc = ClientRect();
+    extern const int g_nToolbarHeight;
+    const BOOL bInside = (y > g_nToolbarHeight && y < rc.bottom - kStatusBarHeight && x > 0 &&
+                          x < rc.right)
+                             ? TRUE
+                             : FALSE;
+    if (bInside == g_bCursorHidden) {
+        return FALSE;
+    }
+    const BOOL bShow = bInside ? FALSE : TRUE;
+    ShowCursor(bShow);
+    g_bCursorHidden = bInside;
+    if (g_pView != nullptr) {
+        g_pView->EraseCursor(bShow);
+    }
+    return TRUE;
+}
+
+void CMainFrame::OnNcMouseMove()
+{
+    if (g_bCursorHidden) {
+        ShowCursor(TRUE);
+        g_bCursorHidden = FALSE;
+    }
+}
+
+void CMainFrame::UpdateWindow()
+{
+    if (m_pView != nullptr) {
+        m_pView->UpdateWindow();
+    }
+}
+
+void CMainFrame::RedrawWindow()
+{
+    if (m_pView != nullptr) {
+        m_pView->Invalidate();
+    }
+    update();
+    if (isVisible()) {
+        repaint();
+        if (m_pView != nullptr) {
+            m_pView->repaint();
+        }
+    }
+}
+
+void CMainFrame::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (!m_bOuterSizeFitted && isVisible()) {
+        FitOuterSize();
+    }
+    OnMove();
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    FitOuterSize();
+}
+
+void CMainFrame::FitOuterSize()
+{
+    // Where a window manager adds a frame, the outer size, frame included,
+    // is what stays 800 by 650.
+    const QRect outer = frameGeometry();
+    const int dw = outer.width() - width();
+    const int dh = outer.height() - height();
+    if (dw == 0 && dh == 0) {
+        return;
+    }
+    m_bOuterSizeFitted = true;
+    setFixedSize(kOuterWidth - dw, kOuterHeight - dh);
+    move(kLeft, kTop);
+}
+
+bool CMainFrame::IsOnMenuBar(const QWidget* pWidget) const
+{
+    const QWidget* pMenu = menuWidget();
+    return pMenu != nullptr && (pWidget == pMenu || pMenu->isAncestorOf(pWidget));
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseMove && type != QEvent::Leave && type != QEvent::KeyPress &&
+        type != QEvent::KeyRelease) {
+        return false;
+    }
+    auto* pWidget = qobject_cast<QWidget*>(watched);
+    if (pWidget == nullptr || pWidget->window() != this) {
+        return false;
+    }
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        UpdateIndicators();
+        return false;
+    }
+    if (type == QEvent::Leave) {
+        // Leaving the window counts as a move over its border.
+        if (pWidget == this) {
+            OnNcMouseMove();
+        }
+        return false;
+    }
+    auto* pMove = static_cast<QMouseEvent*>(event);
+    const QPoint global = pMove->globalPosition().toPoint();
+    if (pMove->timestamp() == m_lastMoveTimestamp && global == m_lastMovePos) {
+        return false;
+    }
+    m_lastMoveTimestamp = pMove->timestamp();
+    m_lastMovePos = global;
+    if (IsOnMenuBar(pWidget)) {
+        OnNcMouseMove();
+    } else {
+        OnSetCursor(global);
+    }
+    return false;
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The main window: fixed place and size, the menu, a toolbar along the top
+// and a status bar along the bottom, the view between them. It hides the
+// system cursor over the view's band and re-places every force effect when
+// it moves.
+
+#include <QMainWindow>
+#include <QPoint>
+
+#include "platform/win_types.h"
+
+class CCommandActions;
+class CCmdUI;
+class CShaperyDemoView;
+class QLabel;
+class QTimer;
+class QToolBar;
+
+// TRUE exactly while the frame has hidden the system cursor.
+extern BOOL g_bCursorHidden;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int kOuterWidth = 800;
+    static constexpr int kOuterHeight = 650;
+    static constexpr int kLeft = 112;
+    static constexpr int kTop = 84;
+    static constexpr int kStatusBarHeight = 20;
+    static constexpr const char* kWindowClass = "Kestrovan Shapery Window";
+
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Window set-up and creation of the bars; FALSE when a bar cannot be
+    // made, in which case the frame must not be used.
+    BOOL Create();
+
+    // The screen position of the client area's top-left corner, just below
+    // the menu bar.
+    POINT ClientOriginOnScreen() const;
+    // The client area in its own coordinates; left and top are 0.
+    RECT ClientRect() const;
+
+    void OnMove();
+    // The band test for a pointer at a screen position over the frame, its
+    // bars or the view. Returns TRUE when the system cursor changed.
+    BOOL OnSetCursor(QPoint ptScreen);
+    void OnNcMouseMove();
+
+    // Repaints the view at once if it waits to be painted.
+    void UpdateWindow();
+    // Invalidates and erases the whole window and repaints it before returning.
+    void RedrawWindow();
+
+    CCommandActions* Commands() const { return m_pCommands; }
+    CShaperyDemoView* View() const { return m_pView; }
+    QToolBar* ToolBar() const { return m_pToolBar; }
+    // The texts the lock-key panes show now.
+    QString IndicatorText(int nPane) const;
+    // Reads the lock keys and refreshes the indicator panes.
+    void UpdateIndicators();
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    BOOL CreateToolBar();
+    BOOL CreateStatusBar();
+    void BuildMenu();
+    BOOL RouteCommand(UINT nID);
+    BOOL RouteUpdate(CCmdUI* pCmdUI);
+    bool IsOnMenuBar(const QWidget* pWidget) const;
+    void FitOuterSize();
+
+    CCommandActions* m_pCommands = nullptr;
+    CShaperyDemoView* m_pView = nullptr;
+    QToolBar* m_pToolBar = nullptr;
+    QLabel* m_pIdleLabel = nullptr;
+    QLabel* m_apIndicators[3] = {nullptr, nullptr, nullptr};
+    QTimer* m_pIndicatorTimer = nullptr;
+    bool m_bOuterSizeFitted = false;
+    // The last pointer event the band test saw, so that an event offered to
+    // several widgets on its way up is tested once.
+    ulong m_lastMoveTimestamp = 0;
+    QPoint m_lastMovePos{-1, -1};
+};

@@ -1,0 +1,134 @@
+#include "app/view.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "app/app.h"
+#include "platform/qt/elliptic_region.h"
+#include "platform/qt/qpainter_dc.h"
+
+CShaperyDemoView* g_pView = nullptr;
+
+namespace {
+LONG Saturate(std::int64_t v)
+{
+    return static_cast<LONG>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+}  // namespace
+
+CShaperyDemoView::CShaperyDemoView(QWidget* parent)
+    : QWidget(parent), m_ptCursor{kNoCursor, kNoCursor}, m_nCursorRadius(6)
+{
+    g_pView = this;
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+CShaperyDemoView::~CShaperyDemoView()
+{
+    if (g_pView == this) {
+        g_pView = nullptr;
+    }
+}
+
+void CShaperyDemoView::OnDraw(CDC* pDC)
+{
+    if (CShaperyDemoApp* pApp = AfxGetApp()) {
+        pApp->m_scene.Draw(pDC);
+    }
+    m_ptCursor = POINT{kNoCursor, kNoCursor};
+    ++m_nDraws;
+}
+
+void CShaperyDemoView::OnMouseMove(UINT /*nFlags*/, POINT point)
+{
+    POINT pt = point;
+    CShaperyDemoApp* pApp = AfxGetApp();
+    if (pApp != nullptr && pApp->m_bClipCursor) {
+        pApp->m_scene.ClipPoint(&pt);
+    }
+    if (m_ptCursor.x != kNoCursor) {
+        InvertDisc(m_ptCursor);
+    }
+    m_ptCursor = pt;
+    InvertDisc(m_ptCursor);
+}
+
+void CShaperyDemoView::EraseCursor(BOOL bCursorShown)
+{
+    if (bCursorShown) {
+        return;
+    }
+    if (m_ptCursor.x != kNoCursor) {
+        InvertDisc(m_ptCursor);
+    }
+    m_ptCursor = POINT{kNoCursor, kNoCursor};
+}
+
+void CShaperyDemoView::InvertDisc(POINT pt)
+{
+    const int r = m_nCursorRadius;
+    const RECT rc{Saturate(std::int64_t{pt.x} - r), Saturate(std::int64_t{pt.y} - r),
+                  Saturate(std::int64_t{pt.x} + r), Saturate(std::int64_t{pt.y} + r)};
+    const QRect dirty = InvertEllipticRegion(m_image, rc);
+    if (!dirty.isEmpty()) {
+        update(dirty);
+    }
+}
+
+void CShaperyDemoView::Invalidate()
+{
+    m_bInvalid = true;
+    update();
+}
+
+void CShaperyDemoView::UpdateWindow()
+{
+    if (m_bInvalid && isVisible()) {
+        repaint();
+    }
+}
+
+void CShaperyDemoView::Redraw()
+{
+    if (m_image.size() != size()) {
+        m_image = QImage(size(), QImage::Format_RGB32);
+    }
+    // The classic view erases its background in the window colour first.
+    m_image.fill(palette().color(QPalette::Base));
+    CQPainterDC dc(&m_image);
+    OnDraw(&dc);
+    m_bInvalid = false;
+}
+
+void CShaperyDemoView::paintEvent(QPaintEvent* event)
+{
+    if (m_bInvalid || m_image.size() != size()) {
+        Redraw();
+    }
+    // An exposure only copies what the image already holds.
+    QPainter painter(this);
+    painter.drawImage(event->rect(), m_image, event->rect());
+}
+
+void CShaperyDemoView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    OnMouseMove(0, POINT{p.x(), p.y()});
+    QWidget::mouseMoveEvent(event);
+}
+
+void CShaperyDemoView::resizeEvent(QResizeEvent* event)
+{
+    // A new size needs a new image; whatever was drawn is gone with the old one.
+    m_image = QImage(size(), QImage::Format_RGB32);
+    m_image.fill(palette().color(QPalette::Base));
+    m_ptCursor = POINT{kNoCursor, kNoCursor};
+    m_bInvalid = true;
+    QWidget::resizeEvent(event);
+}
