@@ -19,7 +19,11 @@ int main(int argc, char** argv)
         const QString cfg = QDir::temp().filePath(QStringLiteral("shapery-offscreen.json"));
         QFile f(cfg);
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            f.write(R"({"windowFrameMargins": false})");
+            f.write(R"({"windowFrameMargins": false,
+                        "screens": [{"name": "shapery", "x": 0, "y": 0,
+                                     "width": 1024, "height": 768,
+                                     "logicalDpi": 96, "logicalBaseDpi": 96,
+                                     "dpr": 1}]})");
             f.close();
         }
         platformArg = "offscreen:configfile=" + cfg.toStdString();
