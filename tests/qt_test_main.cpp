@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
 
 #include <cstdlib>
@@ -16,7 +17,9 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     std::string platformArg;
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        const QString cfg = QDir::temp().filePath(QStringLiteral("shapery-offscreen.json"));
+        // One file per process: test processes run in parallel.
+        const QString cfg = QDir::temp().filePath(
+            QStringLiteral("shapery-offscreen-%1.json").arg(QCoreApplication::applicationPid()));
         QFile f(cfg);
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             f.write(R"({"windowFrameMargins": false,
@@ -30,5 +33,9 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", platformArg.c_str(), 1);
     }
     QApplication app(argc, argv);
+    if (!platformArg.empty()) {
+        // The platform has read its configuration by now.
+        QFile::remove(QString::fromStdString(platformArg.substr(platformArg.find('=') + 1)));
+    }
     return RUN_ALL_TESTS();
 }
