@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs the demo under a virtual X server and saves a screenshot of its
+# window. Usage: tools/screenshot.sh BINARY OUTPUT.png [edges|textures]
+set -euo pipefail
+
+BIN=$1
+OUT=$2
+SCENE=${3:-edges}
+
+xvfb-run -a -s "-screen 0 1024x768x24" bash -s -- "$BIN" "$OUT" "$SCENE" <<'INNER'
+set -euo pipefail
+BIN=$1 OUT=$2 SCENE=$3
+"$BIN" & pid=$!
+trap 'kill "$pid" 2>/dev/null || true' EXIT
+WIN=""
+for _ in $(seq 1 100); do
+    WIN=$(xdotool search --class "Kestrovan Shapery Window" 2>/dev/null | head -n1 || true)
+    [ -n "$WIN" ] && break
+    sleep 0.1
+done
+if [ -z "$WIN" ]; then
+    echo "screenshot: the demo window did not appear" >&2
+    exit 1
+fi
+sleep 0.5
+if [ "$SCENE" = textures ]; then
+    xdotool windowfocus --sync "$WIN"
+    xdotool key alt+v
+    sleep 0.3
+    xdotool key Down Return
+    sleep 0.5
+fi
+# A pointer outside every shape shows the drawn cursor.
+xdotool mousemove 700 640
+sleep 0.5
+import -window "$WIN" "$OUT"
+INNER
