@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "about/about_dialog.h"
 #include "app/document.h"
 #include "app/main_frame.h"
 #include "app/view.h"
@@ -116,12 +117,14 @@ void CShaperyDemoApp::SelectScene(UINT nSceneCmd)
 
 void CShaperyDemoApp::OnAppAbout()
 {
-    if (!s_runAboutBox) {
-        return;
-    }
     const UINT nForceCmd = m_nForceCmd;
     OnForces(ID_FORCES_OFF);
-    s_runAboutBox();
+    if (s_runAboutBox) {
+        s_runAboutBox();
+    } else {
+        CAboutDlg dlg(m_pMainWnd.get());
+        dlg.DoModal();
+    }
     OnForces(nForceCmd);
 }
 
@@ -189,7 +192,7 @@ void CShaperyDemoApp::OnFileOpen()
 
 BOOL CShaperyDemoApp::OnCmdMsg(UINT nID)
 {
-    if (nID == ID_APP_ABOUT && s_runAboutBox) {
+    if (nID == ID_APP_ABOUT) {
         OnAppAbout();
     } else if (nID == ID_VIEW_CLIPPING) {
         OnViewClipping();
@@ -219,8 +222,7 @@ BOOL CShaperyDemoApp::OnUpdateCmdMsg(CCmdUI* pCmdUI)
     } else if (nID >= ID_FORCES_OFF && nID <= ID_FORCES_MAX) {
         pCmdUI->Enable(TRUE);
         OnUpdateForces(pCmdUI);
-    } else if ((nID == ID_APP_ABOUT && s_runAboutBox) || nID == ID_FILE_NEW ||
-               nID == ID_FILE_OPEN) {
+    } else if (nID == ID_APP_ABOUT || nID == ID_FILE_NEW || nID == ID_FILE_OPEN) {
         pCmdUI->Enable(TRUE);
     } else {
         return FALSE;

@@ -49,8 +49,7 @@ public:
     // nor an update entry.
     BOOL OnUpdateCmdMsg(CCmdUI* pCmdUI);
 
-    // Runs the About box modally. Set by the About box's module; while it is
-    // unset the About command has no handler and its menu item is disabled.
+    // Replaces the modal About box, for tests that must not block on it.
     static std::function<void()> s_runAboutBox;
 
     CMainFrame* MainFrame() const { return m_pMainWnd.get(); }

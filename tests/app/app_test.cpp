@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -148,8 +149,7 @@ TEST_F(AppStart, CommandsWithoutHandlersAreDisabled)
                      ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}) {
         EXPECT_TRUE(pCmds->Find(nID)->isEnabled()) << nID;
     }
-    EXPECT_EQ(pCmds->Find(ID_APP_ABOUT)->isEnabled(),
-              static_cast<bool>(CShaperyDemoApp::s_runAboutBox));
+    EXPECT_TRUE(pCmds->Find(ID_APP_ABOUT)->isEnabled());
 }
 
 // One row of the command table: a command from a given state and what it
@@ -165,6 +165,11 @@ struct CommandCase {
     int repaints;
     const char* title;
 };
+
+void PrintTo(const CommandCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CommandTable : public StartedApp, public ::testing::WithParamInterface<CommandCase> {};
 

@@ -1,0 +1,172 @@
+#include "about/url_opener.h"
+
+#include <gio/gio.h>
+
+#include <cerrno>
+#include <memory>
+
+namespace shapery {
+
+namespace {
+
+struct ErrorFree {
+    void operator()(GError* e) const { g_error_free(e); }
+};
+using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+
+struct ObjectUnref {
+    void operator()(gpointer p) const { g_object_unref(p); }
+};
+using AppInfoPtr = std::unique_ptr<GAppInfo, ObjectUnref>;
+
+int ClassicCodeFor(const GError* error)
+{
+    if (error == nullptr)
+        return kOpenFailedUnknown;
+    if (error->domain == G_SPAWN_ERROR)
+        return ClassicCodeForSpawnError(error->code);
+    if (error->domain == G_IO_ERROR)
+        return ClassicCodeForIoError(error->code);
+    if (error->domain == G_SHELL_ERROR)
+        return 27;  // the registered command line cannot be parsed
+    return kOpenFailedUnknown;
+}
+
+// The system "open": the default handler for the address's scheme.
+int LaunchDefault(const char* address)
+{
+    GError* raw = nullptr;
+    if (g_app_info_launch_default_for_uri(address, nullptr, &raw))
+        return kOpenSucceeded;
+    const ErrorPtr error(raw);
+    return ClassicCodeFor(error.get());
+}
+
+// The registered web-page opener. With none registered, `previous`, the
+// result of the system "open", stands.
+int LaunchWebPageOpener(const char* address, int previous)
+{
+    const AppInfoPtr app(g_app_info_get_default_for_type("text/html", FALSE));
+    if (!app)
+        return previous;
+
+    // GIO fills the handler's field code from this list and starts it with
+    // an argument vector: whatever the address holds, it arrives as one
+    // argument, and the Exec line's own words stay literal.
+    GList uris{};
+    uris.data = const_cast<char*>(address);  // GIO only reads the list
+    GError* raw = nullptr;
+    if (g_app_info_launch_uris(app.get(), &uris, nullptr, &raw))
+        return kOpenSucceeded;
+    const ErrorPtr error(raw);
+    return ClassicCodeFor(error.get());
+}
+
+}  // namespace
+
+int ClassicCodeForErrno(int err)
+{
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG:
+        return 2;
+    case EACCES:
+    case EPERM:
+    case ETXTBSY:
+        return 5;
+    case ENOMEM:
+    case EAGAIN:
+    case E2BIG:
+    case EMFILE:
+    case ENFILE:
+        return 8;
+    case ENOEXEC:
+        return 11;
+    default:
+        return err > 0 ? -err : kOpenFailedUnknown;
+    }
+}
+
+int ClassicCodeForSpawnError(int spawnError)
+{
+    switch (spawnError) {
+    case G_SPAWN_ERROR_FORK:
+        return ClassicCodeForErrno(EAGAIN);
+    case G_SPAWN_ERROR_READ:
+    case G_SPAWN_ERROR_IO:
+        return ClassicCodeForErrno(EIO);
+    case G_SPAWN_ERROR_CHDIR:
+        return 3;  // the handler's working folder is missing: path not found
+    case G_SPAWN_ERROR_ACCES:
+        return ClassicCodeForErrno(EACCES);
+    case G_SPAWN_ERROR_PERM:
+        return ClassicCodeForErrno(EPERM);
+    case G_SPAWN_ERROR_TOO_BIG:
+        return ClassicCodeForErrno(E2BIG);
+    case G_SPAWN_ERROR_NOEXEC:
+        return ClassicCodeForErrno(ENOEXEC);
+    case G_SPAWN_ERROR_NAMETOOLONG:
+        return ClassicCodeForErrno(ENAMETOOLONG);
+    case G_SPAWN_ERROR_NOENT:
+        return ClassicCodeForErrno(ENOENT);
+    case G_SPAWN_ERROR_NOMEM:
+        return ClassicCodeForErrno(ENOMEM);
+    case G_SPAWN_ERROR_NOTDIR:
+        return ClassicCodeForErrno(ENOTDIR);
+    case G_SPAWN_ERROR_LOOP:
+        return ClassicCodeForErrno(ELOOP);
+    case G_SPAWN_ERROR_TXTBUSY:
+        return ClassicCodeForErrno(ETXTBSY);
+    case G_SPAWN_ERROR_NFILE:
+        return ClassicCodeForErrno(ENFILE);
+    case G_SPAWN_ERROR_MFILE:
+        return ClassicCodeForErrno(EMFILE);
+    case G_SPAWN_ERROR_INVAL:
+        return ClassicCodeForErrno(EINVAL);
+    case G_SPAWN_ERROR_ISDIR:
+        return ClassicCodeForErrno(EISDIR);
+    case G_SPAWN_ERROR_LIBBAD:
+        return ClassicCodeForErrno(ELIBBAD);
+    default:
+        return kOpenFailedUnknown;
+    }
+}
+
+int ClassicCodeForIoError(int ioError)
+{
+    switch (ioError) {
+    case G_IO_ERROR_NOT_SUPPORTED:
+        return 31;  // GIO's answer when nothing handles the address
+    case G_IO_ERROR_NOT_FOUND:
+        return ClassicCodeForErrno(ENOENT);
+    case G_IO_ERROR_NOT_DIRECTORY:
+        return ClassicCodeForErrno(ENOTDIR);
+    case G_IO_ERROR_TOO_MANY_LINKS:
+        return ClassicCodeForErrno(ELOOP);
+    case G_IO_ERROR_FILENAME_TOO_LONG:
+        return ClassicCodeForErrno(ENAMETOOLONG);
+    case G_IO_ERROR_PERMISSION_DENIED:
+        return ClassicCodeForErrno(EACCES);
+    case G_IO_ERROR_TOO_MANY_OPEN_FILES:
+        return ClassicCodeForErrno(EMFILE);
+    default:
+        return kOpenFailedUnknown;
+    }
+}
+
+int OpenAddress(const std::string& address)
+{
+    // c_str() stops at an embedded zero, which would open a different
+    // address than the one asked for.
+    if (address.find('\0') != std::string::npos)
+        return ClassicCodeForErrno(EINVAL);
+
+    const int shellResult = LaunchDefault(address.c_str());
+    if (shellResult > 32)
+        return shellResult;
+    return LaunchWebPageOpener(address.c_str(), shellResult);
+}
+
+}  // namespace shapery
