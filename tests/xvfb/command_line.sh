@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# What the program does before it needs a display: --help and --version work
+# without one, and with no display at all it says so in one line.
+# Usage: command_line.sh PROGRAM
+# shellcheck source=tests/xvfb/xvfb_lib.sh
+source "$(dirname "$0")/xvfb_lib.sh"
+init_work
+APP=$1
+
+# Each row: arguments (":" for none, "," between several), expected exit
+# status, where output must appear (stdout or stderr), a pattern the first
+# line must match, and what the case is.
+CASES=(
+    "--help        0 stdout ^Usage:.*shapery-demo            help without a display"
+    "-h            0 stdout ^Usage:.*shapery-demo            short help without a display"
+    "--version     0 stdout ^shapery-demo[[:space:]]1\.2$    version without a display"
+    ":             1 stderr ^shapery-demo:.*                 no display and nothing to do"
+    "doc.shp       1 stderr ^shapery-demo:.*                 a document but no display"
+    "--no-such     2 stderr ^shapery-demo:.*no-such          an unknown option"
+    "a.shp,b.shp   2 stderr ^shapery-demo:                   two documents"
+)
+
+for row in "${CASES[@]}"; do
+    read -r argstr want stream pattern label <<<"$row"
+    args=()
+    if [ "$argstr" != ":" ]; then
+        IFS=, read -r -a args <<<"$argstr"
+    fi
+    status=0
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$APP" "${args[@]}" \
+        >"$WORK_DIR/out" 2>"$WORK_DIR/err" </dev/null || status=$?
+    if [ "$stream" = stdout ]; then
+        main="$WORK_DIR/out" other="$WORK_DIR/err"
+    else
+        main="$WORK_DIR/err" other="$WORK_DIR/out"
+    fi
+    before=$FAILURES
+    [ "$status" -eq "$want" ] || fail "$label: exit status $status, expected $want"
+    head -n 1 "$main" | grep -Eq -- "$pattern" ||
+        fail "$label: first line of $stream is '$(head -n 1 "$main")', expected to match $pattern"
+    [ -s "$other" ] && fail "$label: unexpected output on the other stream: $(head -n 3 "$other")"
+    # A failure is one line that says what is wrong, not a dump.
+    if [ "$stream" = stderr ] && [ "$want" -eq 1 ]; then
+        lines=$(wc -l <"$main")
+        [ "$lines" -eq 1 ] || fail "$label: $lines lines on stderr, expected 1"
+    fi
+    [ "$FAILURES" -eq "$before" ] && pass "$label: $(head -n 1 "$main")"
+done
+finish
