@@ -186,7 +186,21 @@ void CAboutDlg::Create(const DialogTemplate& tmpl)
                 label->setText(QString::fromStdString(item.text));
                 label->setAlignment(StaticAlignment(item.style));
                 label->setWordWrap((item.style & SS_CENTERIMAGE) == 0);
-                label->setGeometry(rc);
+                // The substitute font can be wider than the one the template
+                // was laid out for; a label whose line no longer fits grows
+                // to its text rather than breaking the line, so that
+                // "demos from:" stays on the line of the address.
+                QRect fitted = rc;
+                const QFontMetrics metrics(label->font());
+                int widest = 0;
+                for (const QString& line : label->text().split(QLatin1Char('\n'))) {
+                    widest = std::max(widest, metrics.horizontalAdvance(line));
+                }
+                if (widest > fitted.width() && (item.style & (SS_CENTER | SS_RIGHT)) == 0) {
+                    fitted.setWidth(widest);
+                    label->setWordWrap(false);
+                }
+                label->setGeometry(fitted);
                 control = label;
             }
             break;

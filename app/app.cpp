@@ -119,6 +119,8 @@ void CShaperyDemoApp::OnAppAbout()
 {
     const UINT nForceCmd = m_nForceCmd;
     OnForces(ID_FORCES_OFF);
+    // The toolbar shows the forces off while the box is open.
+    m_pMainWnd->Commands()->UpdateAll();
     if (s_runAboutBox) {
         s_runAboutBox();
     } else {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
@@ -109,7 +111,14 @@ TEST_F(AboutDialogTest, HasTheTemplatesCaptionSizeAndSevenControlsInOrder)
             ASSERT_NE(label, nullptr);
             EXPECT_EQ(label->text(), QString::fromStdString(item.text));
             if (item.id != IDC_LINK) {
-                EXPECT_EQ(w->size(), rc.size());
+                // The template's box, widened only as far as a line of text
+                // in the substitute font needs, so no line breaks early.
+                int widest = 0;
+                for (const QString& line : label->text().split(QLatin1Char('\n'))) {
+                    widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+                }
+                EXPECT_EQ(w->height(), rc.height());
+                EXPECT_EQ(w->width(), std::max(rc.width(), widest));
             }
             break;
         }
