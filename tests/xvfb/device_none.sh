@@ -14,7 +14,9 @@ if [ "$APP_STATUS" -eq 1 ]; then
 else
     fail "exit status $APP_STATUS, expected 1"
 fi
-lines=$(wc -l <"$APP_STDERR")
+# Qt's own advisories about the environment (a missing XDG_RUNTIME_DIR, say)
+# are not the program's words; everything else counts.
+lines=$(grep -cvE '^(QStandardPaths:|qt\.)' "$APP_STDERR" || true)
 if [ "$lines" -eq 1 ] && grep -q '^shapery-demo: .*"none"' "$APP_STDERR"; then
     pass "one line on stderr naming the device: $(cat "$APP_STDERR")"
 else
