@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in the CI
-# build (warnings as errors) and once under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# build (warnings as errors), once under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the toolkit-free tests under
+# ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 ./tools/deps.sh
 
-PRESETS=(ci asan)
+PRESETS=(ci asan tsan)
 if [ -n "${SHAPERY_PRESETS:-}" ]; then
     read -r -a PRESETS <<<"$SHAPERY_PRESETS"
 fi
@@ -17,5 +18,11 @@ for preset in "${PRESETS[@]}"; do
     cmake --preset "$preset"
     cmake --build --preset "$preset" -j "$(nproc)"
     echo "=== $preset: test"
-    ctest --preset "$preset" -j "$(nproc)"
+    if [ "$preset" = tsan ] && setarch "$(uname -m)" -R true 2>/dev/null; then
+        # ThreadSanitizer fails with "unexpected memory mapping" on kernels
+        # whose address-space randomisation overlaps its shadow memory.
+        setarch "$(uname -m)" -R ctest --preset "$preset" -j "$(nproc)"
+    else
+        ctest --preset "$preset" -j "$(nproc)"
+    fi
 done

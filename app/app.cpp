@@ -10,6 +10,7 @@
 #include "app/main_frame.h"
 #include "app/view.h"
 #include "forcelib/kes_mouse.h"
+#include "platform/pointer_source.h"
 #include "platform/qt/command_actions.h"
 #include "platform/qt/resource_loader.h"
 #include "platform/resource_ids.h"
@@ -40,7 +41,10 @@ CShaperyDemoApp::~CShaperyDemoApp()
 {
     // The scene member is destroyed after this body, deleting the last
     // shapes and their effects after the device is gone; the force library
-    // allows that order.
+    // allows that order. A device still running (no ExitInstance) stops
+    // before the window it reads the pointer from.
+    delete m_pMouse;
+    m_pMouse = nullptr;
     m_pMainWnd.reset();
     if (g_pApp == this) {
         g_pApp = nullptr;
@@ -70,7 +74,9 @@ BOOL CShaperyDemoApp::InitInstance(const QString& strDocument)
     }
 
     m_pMouse = new CKesMouse;
-    if (m_pMouse->Initialize(nullptr, m_pMainWnd.get(), 4, TRUE) == 0) {
+    // The window handle the device gets is the frame's pointer source.
+    IPointerSource* pWindow = m_pMainWnd.get();
+    if (m_pMouse->Initialize(nullptr, pWindow, 4, TRUE) == 0) {
         // Ending with status 0 here would report a failure as success.
         std::fprintf(stderr, "shapery-demo: the force-feedback device \"%s\" did not initialise\n",
                      m_pMouse->DeviceName().c_str());
@@ -88,12 +94,13 @@ BOOL CShaperyDemoApp::InitInstance(const QString& strDocument)
 
 int CShaperyDemoApp::ExitInstance()
 {
-    // The window goes with the end of the message loop, as it would on close.
-    m_pMainWnd.reset();
     if (m_pMouse != nullptr) {
         delete m_pMouse;
         m_pMouse = nullptr;
     }
+    // The window goes after the device, whose servo thread asks the window
+    // where the pointer is until the device stops.
+    m_pMainWnd.reset();
     return m_nExitCode;
 }
 

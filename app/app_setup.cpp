@@ -22,7 +22,8 @@ int ParseCommandLine(const QStringList& arguments, CommandLine* pOut)
         "Demonstration of a force-feedback mouse: shapes whose walls, textures and\n"
         "damping can be felt. Without a device it runs on a simulated one.\n\n"
         "Environment:\n"
-        "  KES_DEVICE  force-feedback device: sim (the default) or none"));
+        "  KES_DEVICE  force-feedback device: sim (the default) or none\n"
+        "  KES_TRACE   1 prints the force the hand would feel, on stderr"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -333,6 +334,7 @@ void CMainFrame::moveEvent(QMoveEvent* event)
 void CMainFrame::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    RememberPointer(QCursor::pos());
     FitOuterSize();
 }
 
@@ -349,6 +351,25 @@ void CMainFrame::FitOuterSize()
     m_bOuterSizeFitted = true;
     setFixedSize(kOuterWidth - dw, kOuterHeight - dh);
     move(kLeft, kTop);
+}
+
+void CMainFrame::RememberPointer(QPoint ptScreen)
+{
+    const auto x = static_cast<std::uint32_t>(ptScreen.x());
+    const auto y = static_cast<std::uint32_t>(ptScreen.y());
+    m_pointer.store((static_cast<std::uint64_t>(x) << 32) | y, std::memory_order_relaxed);
+    m_bPointerKnown.store(true, std::memory_order_release);
+}
+
+bool CMainFrame::GetCursorPos(POINT* pPoint)
+{
+    if (!m_bPointerKnown.load(std::memory_order_acquire)) {
+        return false;
+    }
+    const std::uint64_t packed = m_pointer.load(std::memory_order_relaxed);
+    pPoint->x = static_cast<LONG>(static_cast<std::uint32_t>(packed >> 32));
+    pPoint->y = static_cast<LONG>(static_cast<std::uint32_t>(packed & 0xFFFFFFFFu));
+    return true;
 }
 
 bool CMainFrame::IsOnMenuBar(const QWidget* pWidget) const
@@ -373,14 +394,18 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if (type == QEvent::Leave) {
-        // Leaving the window counts as a move over its border.
+        // Leaving the window counts as a move over its border. Outside the
+        // window no more moves arrive, so the probe is put where the pointer
+        // went rather than left inside a shape.
         if (pWidget == this) {
+            RememberPointer(QCursor::pos());
             OnNcMouseMove();
         }
         return false;
     }
     auto* pMove = static_cast<QMouseEvent*>(event);
     const QPoint global = pMove->globalPosition().toPoint();
+    RememberPointer(global);
     if (pMove->timestamp() == m_lastMoveTimestamp && global == m_lastMovePos) {
         return false;
     }

@@ -7,6 +7,10 @@
 #include <QMainWindow>
 #include <QPoint>
 
+#include <atomic>
+#include <cstdint>
+
+#include "platform/pointer_source.h"
 #include "platform/win_types.h"
 
 class CCommandActions;
@@ -19,7 +23,9 @@ class QToolBar;
 // TRUE exactly while the frame has hidden the system cursor.
 extern BOOL g_bCursorHidden;
 
-class CMainFrame : public QMainWindow {
+// The frame is also the window handle the force-feedback device is given:
+// the device asks it where the pointer is, from its own thread.
+class CMainFrame : public QMainWindow, public IPointerSource {
     Q_OBJECT
 public:
     static constexpr int kOuterWidth = 800;
@@ -61,6 +67,10 @@ public:
     // Reads the lock keys and refreshes the indicator panes.
     void UpdateIndicators();
 
+    // The pointer's last known screen position, cached from pointer events
+    // on this thread and safe to read from any thread.
+    bool GetCursorPos(POINT* pPoint) override;
+
 protected:
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -74,6 +84,7 @@ private:
     BOOL RouteUpdate(CCmdUI* pCmdUI);
     bool IsOnMenuBar(const QWidget* pWidget) const;
     void FitOuterSize();
+    void RememberPointer(QPoint ptScreen);
 
     CCommandActions* m_pCommands = nullptr;
     CShaperyDemoView* m_pView = nullptr;
@@ -86,4 +97,7 @@ private:
     // several widgets on its way up is tested once.
     ulong m_lastMoveTimestamp = 0;
     QPoint m_lastMovePos{-1, -1};
+    // x in the high 32 bits, y in the low ones, so both change together.
+    std::atomic<std::uint64_t> m_pointer{0};
+    std::atomic<bool> m_bPointerKnown{false};
 };

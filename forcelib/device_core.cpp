@@ -11,6 +11,17 @@ void EraseValue(std::vector<CKesEffect*>& v, const CKesEffect* p)
 }
 }  // namespace
 
+CKesDeviceCore::CKesDeviceCore() : m_pPublished(new KesSnapshot) {}
+
+CKesDeviceCore::~CKesDeviceCore()
+{
+    // The servo holds a reference to the core, so none is reading now.
+    delete m_pPublished.load();
+    for (const KesSnapshot* p : m_retired) {
+        delete p;
+    }
+}
+
 bool CKesDeviceCore::IsOpen() const
 {
     std::lock_guard lock(m_mutex);
@@ -28,6 +39,7 @@ void CKesDeviceCore::Close()
     std::lock_guard lock(m_mutex);
     m_bOpen = false;
     m_running.clear();
+    RepublishLocked();
 }
 
 void CKesDeviceCore::Register(CKesEffect* pEffect)
@@ -48,6 +60,8 @@ void CKesDeviceCore::Unregister(CKesEffect* pEffect)
     for (CKesEffect* pOther : m_live) {
         pOther->ForgetInside(pEffect);
     }
+    // The effect's force ends at the servo's next tick.
+    RepublishLocked();
 }
 
 void CKesDeviceCore::AddRunning(CKesEffect* pEffect)
@@ -56,12 +70,14 @@ void CKesDeviceCore::AddRunning(CKesEffect* pEffect)
     if (std::find(m_running.begin(), m_running.end(), pEffect) == m_running.end()) {
         m_running.push_back(pEffect);
     }
+    RepublishLocked();
 }
 
 void CKesDeviceCore::RemoveRunning(CKesEffect* pEffect)
 {
     std::lock_guard lock(m_mutex);
     EraseValue(m_running, pEffect);
+    RepublishLocked();
 }
 
 bool CKesDeviceCore::IsRunning(const CKesEffect* pEffect) const
@@ -86,4 +102,85 @@ std::vector<CKesEffect*> CKesDeviceCore::Running() const
 {
     std::lock_guard lock(m_mutex);
     return m_running;
+}
+
+void CKesDeviceCore::Republish()
+{
+    std::lock_guard lock(m_mutex);
+    RepublishLocked();
+}
+
+void CKesDeviceCore::RepublishLocked()
+{
+    auto* pNew = new KesSnapshot;
+    pNew->effects.reserve(m_running.size());
+    for (const CKesEffect* pEffect : m_running) {
+        KesEffectModel model;
+        if (pEffect->Describe(model)) {
+            pNew->effects.push_back(model);
+        }
+    }
+    m_retired.push_back(m_pPublished.exchange(pNew, std::memory_order_seq_cst));
+    ++m_nPublished;
+    ReclaimLocked();
+}
+
+void CKesDeviceCore::ReclaimLocked()
+{
+    const KesSnapshot* pInUse = m_pHazard.load(std::memory_order_seq_cst);
+    auto keep = m_retired.begin();
+    for (const KesSnapshot* p : m_retired) {
+        if (p == pInUse) {
+            *keep++ = p;
+        } else {
+            delete p;
+        }
+    }
+    m_retired.erase(keep, m_retired.end());
+}
+
+KesForce CKesDeviceCore::ComputeTotalForce(const KesProbe& probe) const
+{
+    // Snapshots are freed only under this lock, so the published one stays.
+    std::lock_guard lock(m_mutex);
+    return KesEvaluateTotal(*m_pPublished.load(std::memory_order_acquire), probe);
+}
+
+std::size_t CKesDeviceCore::PublishCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_nPublished;
+}
+
+bool CKesDeviceCore::ClaimReader()
+{
+    bool bExpected = false;
+    return m_bReaderClaimed.compare_exchange_strong(bExpected, true);
+}
+
+void CKesDeviceCore::ReleaseReader()
+{
+    m_pHazard.store(nullptr, std::memory_order_release);
+    m_bReaderClaimed.store(false);
+}
+
+const KesSnapshot* CKesDeviceCore::AcquireSnapshot()
+{
+    // Announce, then check that the announced snapshot is still the
+    // published one: if it was swapped out in between, the user interface
+    // may already have freed it, so try again with the new one.
+    const KesSnapshot* p = m_pPublished.load(std::memory_order_seq_cst);
+    for (;;) {
+        m_pHazard.store(p, std::memory_order_seq_cst);
+        const KesSnapshot* pNow = m_pPublished.load(std::memory_order_seq_cst);
+        if (pNow == p) {
+            return p;
+        }
+        p = pNow;
+    }
+}
+
+void CKesDeviceCore::ReleaseSnapshot()
+{
+    m_pHazard.store(nullptr, std::memory_order_release);
 }

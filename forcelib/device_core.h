@@ -3,16 +3,33 @@
 // device each hold a reference, so whichever of them is deleted last frees
 // it: an effect may safely outlive its device (the application deletes the
 // device before the last scene's effects).
+//
+// The core also hands the running effects to the servo thread. The user
+// interface side (every call below but the Reader* ones) works under a
+// mutex that the servo never takes. After each change it builds an
+// immutable snapshot, a copy of every running effect's parameters, and swaps
+// it in with one atomic store. The servo announces the snapshot it is
+// reading in a hazard slot; retired snapshots are freed on the user
+// interface side once the servo no longer announces them. So the servo
+// neither waits nor frees memory, and never sees an effect object.
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "forcelib/kes_engine.h"
+
 class CKesEffect;
 
 class CKesDeviceCore {
 public:
+    CKesDeviceCore();
+    CKesDeviceCore(const CKesDeviceCore&) = delete;
+    CKesDeviceCore& operator=(const CKesDeviceCore&) = delete;
+    ~CKesDeviceCore();
+
     // True from a successful device Initialize until the device is deleted.
     bool IsOpen() const;
     void Open();
@@ -31,11 +48,37 @@ public:
     // A copy of the running set, in start order.
     std::vector<CKesEffect*> Running() const;
 
+    // Copies the running effects into a new snapshot for the servo. Every
+    // change of an effect's parameters or of the running set calls it.
+    void Republish();
+    // The force of all running effects at their current places, summed and
+    // clamped to full force, with no ramp: what the servo converges to.
+    KesForce ComputeTotalForce(const KesProbe& probe) const;
+    // How many snapshots have been published; for tests and tools.
+    std::size_t PublishCount() const;
+
+    // The servo side. One reader at a time: ClaimReader returns false while
+    // another holds the claim. AcquireSnapshot never blocks and never
+    // returns null; the snapshot stays valid until ReleaseSnapshot.
+    bool ClaimReader();
+    void ReleaseReader();
+    const KesSnapshot* AcquireSnapshot();
+    void ReleaseSnapshot();
+
 private:
+    void RepublishLocked();
+    void ReclaimLocked();
+
     mutable std::mutex m_mutex;
     bool m_bOpen = false;
     std::vector<CKesEffect*> m_live;
     std::vector<CKesEffect*> m_running;
+    std::vector<const KesSnapshot*> m_retired;
+    std::size_t m_nPublished = 0;
+
+    std::atomic<const KesSnapshot*> m_pPublished;
+    std::atomic<const KesSnapshot*> m_pHazard{nullptr};
+    std::atomic<bool> m_bReaderClaimed{false};
 };
 
 using KesDeviceCorePtr = std::shared_ptr<CKesDeviceCore>;

@@ -5,5 +5,24 @@ int CKesDamper::Initialize(CKesDevice* pDevice, DWORD dwDamping, DWORD dwSaturat
                            DWORD dwDuration)
 {
     m_params = Params{dwDamping, dwSaturation, dwMinVelocity, dwAxes, lGainX, lGainY, dwDuration};
-    return Attach(pDevice);
+    const int result = Attach(pDevice);
+    Republish();
+    return result;
+}
+
+bool CKesDamper::DescribeCondition(KesConditionModel& model) const
+{
+    const Params& p = m_params;
+    model = KesMakeDamper(p.dwDamping, p.dwSaturation, p.dwMinVelocity, p.dwAxes, p.lGainX,
+                          p.lGainY);
+    return true;
+}
+
+bool CKesDamper::Describe(KesEffectModel& model) const
+{
+    model.id = Id();
+    model.wall = KesWallModel{};
+    model.target = KesPlacement{};
+    model.durationNs = PlayTimeNs(m_params.dwDuration);
+    return DescribeCondition(model.inner);
 }

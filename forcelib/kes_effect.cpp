@@ -1,6 +1,14 @@
 #include "forcelib/kes_effect.h"
 
+#include <atomic>
+
 #include "forcelib/kes_device.h"
+
+namespace {
+std::atomic<std::uint64_t> s_nextEffectId{1};
+}  // namespace
+
+CKesEffect::CKesEffect() : m_id(s_nextEffectId.fetch_add(1, std::memory_order_relaxed)) {}
 
 CKesEffect::~CKesEffect()
 {
@@ -34,9 +42,48 @@ int CKesEffect::Start(DWORD dwIterations, DWORD dwFlags, int bRestart)
     return 1;
 }
 
-KesForce CKesEffect::ComputeForce(const KesProbe&) const
+KesForce CKesEffect::ComputeForce(const KesProbe& probe) const
 {
-    return KesForce{};
+    KesEffectModel model;
+    if (!Describe(model)) {
+        return KesForce{};
+    }
+    return KesEvaluate(model, model.target, probe);
+}
+
+bool CKesEffect::Describe(KesEffectModel&) const
+{
+    return false;
+}
+
+bool CKesEffect::DescribeCondition(KesConditionModel&) const
+{
+    return false;
+}
+
+void CKesEffect::Republish() const
+{
+    if (m_pCore) {
+        m_pCore->Republish();
+    }
+}
+
+std::int64_t CKesEffect::PlayTimeNs(DWORD dwDurationMs) const
+{
+    if (dwDurationMs == 0 || m_dwIterations == KES_INFINITE) {
+        return 0;
+    }
+    const std::int64_t iterations = m_dwIterations == 0 ? 1 : m_dwIterations;
+    return static_cast<std::int64_t>(dwDurationMs) * iterations * 1000000;
+}
+
+KesConditionModel CKesEffect::InsideModel() const
+{
+    KesConditionModel model;
+    if (m_pInside == nullptr || !m_pInside->DescribeCondition(model)) {
+        model = KesConditionModel{};
+    }
+    return model;
 }
 
 bool CKesEffect::IsRunning() const

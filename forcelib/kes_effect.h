@@ -3,6 +3,8 @@
 // ties it to that device's core; Start puts it into the device's running
 // set, and deleting it takes it out again, which ends its force.
 
+#include <cstdint>
+
 #include "forcelib/device_core.h"
 #include "forcelib/kes_types.h"
 
@@ -10,7 +12,7 @@ class CKesDevice;
 
 class CKesEffect {
 public:
-    CKesEffect() = default;
+    CKesEffect();
     CKesEffect(const CKesEffect&) = delete;
     CKesEffect& operator=(const CKesEffect&) = delete;
     virtual ~CKesEffect();
@@ -23,8 +25,18 @@ public:
 
     // The force this effect alone applies to the probe, before the device
     // sums and clamps the running effects. Main effects add the force of
-    // their inner effect while the probe is inside them.
+    // their inner effect while the probe is inside them. Whether the effect
+    // runs plays no part, and neither do the servo's ramp and smoothing.
     virtual KesForce ComputeForce(const KesProbe& probe) const;
+
+    // The engine's copy of this effect at the place its parameters give,
+    // with the copy of its inner effect; false when it renders nothing.
+    virtual bool Describe(KesEffectModel& model) const;
+    // The copy of this effect as the inner effect of another; false when it
+    // cannot be carried (it is no condition).
+    virtual bool DescribeCondition(KesConditionModel& model) const;
+    // A serial number, unique among all effects of the process.
+    std::uint64_t Id() const { return m_id; }
 
     bool IsInitialized() const { return m_pCore != nullptr; }
     bool IsRunning() const;
@@ -48,8 +60,15 @@ protected:
     BOOL Attach(CKesDevice* pDevice);
     void SetInside(CKesEffect* pInside) { m_pInside = pInside; }
     const KesDeviceCorePtr& Core() const { return m_pCore; }
+    // Hands changed parameters to the servo.
+    void Republish() const;
+    // How long a started effect plays, in nanoseconds (0: until deleted).
+    std::int64_t PlayTimeNs(DWORD dwDurationMs) const;
+    // The copy of the inner effect, if one is carried.
+    KesConditionModel InsideModel() const;
 
 private:
+    std::uint64_t m_id;
     KesDeviceCorePtr m_pCore;
     CKesEffect* m_pInside = nullptr;
     DWORD m_dwIterations = 0;

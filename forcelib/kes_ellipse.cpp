@@ -8,11 +8,27 @@ int CKesEllipse::Initialize(CKesDevice* pDevice, DWORD dwWidth, DWORD dwHeight, 
     m_params = Params{dwWidth,  dwHeight, lStiffness, dwWallWidth, dwSaturation,
                       dwWallMask, dwFlags, ptCenter,   lRotation,   dwDuration};
     SetInside(pInside);
-    return Attach(pDevice);
+    const int result = Attach(pDevice);
+    Republish();
+    return result;
 }
 
 int CKesEllipse::ChangeCenter(POINT ptCenter)
 {
     m_params.ptCenter = ptCenter;
+    Republish();
     return IsInitialized() ? 1 : 0;
+}
+
+bool CKesEllipse::Describe(KesEffectModel& model) const
+{
+    const Params& p = m_params;
+    model.id = Id();
+    model.wall = KesMakeEllipseWall(KesEllipseArgs{p.dwWidth, p.dwHeight, p.lStiffness,
+                                                   p.dwWallWidth, p.dwSaturation, p.dwWallMask,
+                                                   p.ptCenter});
+    model.inner = InsideModel();
+    model.target = KesEllipsePlacement(p.ptCenter);
+    model.durationNs = PlayTimeNs(p.dwDuration);
+    return true;
 }

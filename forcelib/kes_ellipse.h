@@ -30,6 +30,7 @@ public:
     int ChangeCenter(POINT ptCenter);
 
     const Params& GetParams() const { return m_params; }
+    bool Describe(KesEffectModel& model) const override;
 
 private:
     Params m_params;

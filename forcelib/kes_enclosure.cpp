@@ -21,7 +21,9 @@ int CKesEnclosure::Initialize(CKesDevice* pDevice, const RECT* pRect, LONG lTopB
     if (pRect == nullptr) {
         return 0;
     }
-    return Attach(pDevice);
+    const int result = Attach(pDevice);
+    Republish();
+    return result;
 }
 
 int CKesEnclosure::ChangeRect(const RECT* pRect)
@@ -30,5 +32,20 @@ int CKesEnclosure::ChangeRect(const RECT* pRect)
         return 0;
     }
     m_params.rc = *pRect;
+    Republish();
     return IsInitialized() ? 1 : 0;
+}
+
+bool CKesEnclosure::Describe(KesEffectModel& model) const
+{
+    const Params& p = m_params;
+    model.id = Id();
+    model.wall = KesMakeEnclosureWall(KesEnclosureArgs{
+        p.lTopBottomStiffness, p.lLeftRightStiffness, p.dwTopBottomWallWidth,
+        p.dwLeftRightWallWidth, p.dwTopBottomSaturation, p.dwLeftRightSaturation, p.dwWallMask,
+        p.rc});
+    model.inner = InsideModel();
+    model.target = KesEnclosurePlacement(p.rc);
+    model.durationNs = PlayTimeNs(p.dwDuration);
+    return true;
 }

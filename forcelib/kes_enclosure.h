@@ -35,6 +35,7 @@ public:
     int ChangeRect(const RECT* pRect);
 
     const Params& GetParams() const { return m_params; }
+    bool Describe(KesEffectModel& model) const override;
 
 private:
     Params m_params;

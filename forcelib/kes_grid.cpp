@@ -8,5 +8,25 @@ int CKesGrid::Initialize(CKesDevice* pDevice, DWORD dwRowSpacing, DWORD dwColumn
     m_params = Params{dwRowSpacing,  dwColumnSpacing,    lColumnStiffness,
                       lRowStiffness, dwRowOffset,        dwColumnOffset,
                       dwColumnSaturation, dwRowSaturation, dwDuration};
-    return Attach(pDevice);
+    const int result = Attach(pDevice);
+    Republish();
+    return result;
+}
+
+bool CKesGrid::DescribeCondition(KesConditionModel& model) const
+{
+    const Params& p = m_params;
+    model = KesMakeGrid(p.dwRowSpacing, p.dwColumnSpacing, p.lColumnStiffness, p.lRowStiffness,
+                        p.dwRowOffset, p.dwColumnOffset, p.dwColumnSaturation,
+                        p.dwRowSaturation);
+    return true;
+}
+
+bool CKesGrid::Describe(KesEffectModel& model) const
+{
+    model.id = Id();
+    model.wall = KesWallModel{};
+    model.target = KesPlacement{};
+    model.durationNs = PlayTimeNs(m_params.dwDuration);
+    return DescribeCondition(model.inner);
 }

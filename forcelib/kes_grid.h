@@ -27,6 +27,9 @@ public:
                            DWORD dwRowSaturation, DWORD dwDuration);
 
     const Params& GetParams() const { return m_params; }
+    // On its own (started by itself) a condition plays everywhere.
+    bool Describe(KesEffectModel& model) const override;
+    bool DescribeCondition(KesConditionModel& model) const override;
 
 private:
     Params m_params;

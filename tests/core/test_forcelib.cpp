@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <cstdlib>
 #include <string>
 
@@ -48,6 +49,11 @@ struct DeviceCase {
     int expected;
     bool mentionsValueOnStderr;
 };
+
+void PrintTo(const DeviceCase& c, std::ostream* os)
+{
+    *os << (c.value == nullptr ? "unset" : c.value);
+}
 
 class DeviceSelection : public ::testing::TestWithParam<DeviceCase> {};
 

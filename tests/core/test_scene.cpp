@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,11 @@ struct PassCase {
     POINT out;
     const char* why;
 };
+
+void PrintTo(const PassCase& c, std::ostream* os)
+{
+    *os << c.why;
+}
 
 class ClipPass : public ::testing::TestWithParam<PassCase> {};
 
@@ -346,6 +352,11 @@ struct SceneForceCase {
     LONG discForce;     // Edges discs, -10000
     DWORD limit;        // 10000 scaled
 };
+
+void PrintTo(const SceneForceCase& c, std::ostream* os)
+{
+    *os << c.percent << "%";
+}
 
 class SceneForces : public ::testing::TestWithParam<SceneForceCase> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -452,6 +453,11 @@ struct BoxEffectCase {
     LONG force;
     DWORD base;
 };
+
+void PrintTo(const BoxEffectCase& c, std::ostream* os)
+{
+    *os << c.percent << "% grid " << c.gx << "x" << c.gy;
+}
 
 class BoxEffect : public ::testing::TestWithParam<BoxEffectCase> {};
 

@@ -1,0 +1,52 @@
+// The force of the whole Edges scene at one probe position, as the servo
+// renders it at every tick: every running effect evaluated from the
+// published snapshot, summed and clamped. Averaged over a fixed set of
+// positions inside walls, on edges and outside everything.
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+
+#include "forcelib/kes_device.h"
+#include "forcelib/kes_engine.h"
+#include "platform/resource_ids.h"
+#include "scene/shape_scene.h"
+
+namespace {
+
+constexpr std::array<KesProbe, 16> kProbes{{
+    {650, 115, 0, 0}, {700, 140, 0, 0}, {725, 115, 0, 0},  // green disc
+    {410, 450, 0, 0}, {550, 449, 0, 0}, {699, 499, 0, 0},  // magenta box
+    {400, 225, 0, 0}, {330, 160, 0, 0}, {300, 110, 0, 0},  // red discs
+    {125, 375, 0, 0}, {170, 315, 0, 0}, {125, 330, 0, 0},  // ring
+    {40, 40, 0, 0},   {760, 560, 0, 0}, {500, 300, 0, 0},  // outside
+    {320, 80, 0, 0},                                       // by the crease
+}};
+
+void BM_EdgesSceneForce(benchmark::State& state)
+{
+    CKesDevice device;
+    device.Core()->Open();
+    CShapeScene scene;
+    scene.Build(ID_VIEW_EDGES, &device);
+    scene.CreateEffects(&device);
+    POINT origin{0, -50};
+    scene.MoveEffects(&origin);
+    scene.StartEffects();
+    const KesSnapshot* pSnapshot = device.Core()->AcquireSnapshot();
+    for (auto _ : state) {
+        for (const KesProbe& probe : kProbes) {
+            benchmark::DoNotOptimize(KesEvaluateTotal(*pSnapshot, probe));
+        }
+    }
+    device.Core()->ReleaseSnapshot();
+    state.counters["ns_per_position"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * static_cast<double>(kProbes.size()),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    scene.Clear();
+}
+BENCHMARK(BM_EdgesSceneForce);
+
+}  // namespace
+
+BENCHMARK_MAIN();

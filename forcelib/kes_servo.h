@@ -1,0 +1,129 @@
+#pragma once
+// The servo loop: at every tick it reads the probe from the pointer, renders
+// the running effects of one device core and publishes the clamped total.
+//
+// CKesServo holds the loop's state and does one tick per call, at a time the
+// caller gives, so tests drive it with a fake clock and a fake pointer.
+// CKesServoThread runs it at 1 kHz on a thread of its own for the device.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "forcelib/device_core.h"
+#include "forcelib/kes_types.h"
+
+class IPointerSource;
+
+struct KesServoSettings {
+    // Each effect's force grows linearly from nothing to full over this time
+    // after the servo first sees it, so neither a device start nor a new
+    // scene under the hand is felt as a blow.
+    std::chrono::nanoseconds rampTime = std::chrono::milliseconds(1500);
+    // When an effect is moved, its wall follows at most this far per tick
+    // on each axis, in pixels: a window move is never felt as a kick.
+    double dMaxStepPixels = 2.0;
+    // Time constant of the low-pass filter on the measured velocity.
+    std::chrono::nanoseconds velocityFilter = std::chrono::milliseconds(20);
+};
+
+// What the servo last published.
+struct KesServoRecord {
+    std::chrono::nanoseconds time{0};
+    KesForce force;
+    KesProbe probe;
+    std::uint64_t ticks = 0;
+    // Counts the ticks whose force, rounded to whole units, differed from the
+    // tick before.
+    std::uint64_t changes = 0;
+};
+
+class CKesServo {
+public:
+    // pPointer may be null (the probe then stays where it is) and must
+    // outlive the servo.
+    CKesServo(KesDeviceCorePtr pCore, IPointerSource* pPointer,
+              KesServoSettings settings = KesServoSettings{});
+    CKesServo(const CKesServo&) = delete;
+    CKesServo& operator=(const CKesServo&) = delete;
+    ~CKesServo();
+
+    // One servo step at time 'now' (any monotonic clock). Ticks must come
+    // from one thread at a time; they never wait for the user interface.
+    void Tick(std::chrono::nanoseconds now);
+    // From now on the output is zero, whatever runs. Call it from the thread
+    // that ticks, or while no tick runs.
+    void Stop();
+    bool IsStopped() const { return m_bStopped.load(std::memory_order_acquire); }
+    // False when another servo already reads the same core; this one then
+    // renders nothing.
+    bool IsReader() const { return m_bReader; }
+
+    // Safe from any thread at any time.
+    KesServoRecord LastRecord() const;
+    KesForce LastForce() const { return LastRecord().force; }
+
+private:
+    struct Track {
+        std::uint64_t id;
+        KesPlacement at;
+        std::chrono::nanoseconds firstSeen;
+        std::uint64_t seenTick;
+    };
+
+    KesForce Render(std::chrono::nanoseconds now, const KesProbe& probe);
+    void Publish(const KesServoRecord& record);
+
+    KesDeviceCorePtr m_pCore;
+    IPointerSource* m_pPointer;
+    KesServoSettings m_settings;
+    bool m_bReader;
+    std::atomic<bool> m_bStopped{false};
+
+    // Loop state, touched only by the ticking thread.
+    std::vector<Track> m_tracks;
+    bool m_bHaveLast = false;
+    std::chrono::nanoseconds m_lastTime{0};
+    double m_x = 0.0, m_y = 0.0, m_vx = 0.0, m_vy = 0.0;
+    std::uint64_t m_nTicks = 0;
+    std::uint64_t m_nChanges = 0;
+    long long m_lastRoundedX = 0, m_lastRoundedY = 0;
+
+    // The published record, behind a sequence lock that only the ticking
+    // thread writes: readers retry and never hold the writer up.
+    std::atomic<std::uint32_t> m_seq{0};
+    std::atomic<std::int64_t> m_recTime{0};
+    std::atomic<double> m_recFx{0.0}, m_recFy{0.0};
+    std::atomic<double> m_recX{0.0}, m_recY{0.0}, m_recVx{0.0}, m_recVy{0.0};
+    std::atomic<std::uint64_t> m_recTicks{0}, m_recChanges{0};
+};
+
+// Runs a servo on its own thread with a fixed period on the monotonic clock.
+class CKesServoThread {
+public:
+    // onTick, if given, is called on the servo thread after every tick with
+    // the time the tick was taken at (for timing measurements).
+    CKesServoThread(KesDeviceCorePtr pCore, IPointerSource* pPointer,
+                    std::chrono::nanoseconds period = std::chrono::milliseconds(1),
+                    std::function<void(std::chrono::nanoseconds)> onTick = {});
+    CKesServoThread(const CKesServoThread&) = delete;
+    CKesServoThread& operator=(const CKesServoThread&) = delete;
+    ~CKesServoThread();
+    // Stops the loop and joins the thread; the output is zero afterwards.
+    // The servo's last record stays readable.
+    void Stop();
+
+    const CKesServo& Servo() const { return m_servo; }
+
+private:
+    void Run();
+
+    CKesServo m_servo;
+    std::chrono::nanoseconds m_period;
+    std::function<void(std::chrono::nanoseconds)> m_onTick;
+    std::atomic<bool> m_bQuit{false};
+    std::thread m_thread;
+};

@@ -1,0 +1,32 @@
+#pragma once
+// A pointer the test moves by hand; safe to read from the servo thread.
+
+#include <atomic>
+
+#include "platform/pointer_source.h"
+
+class FakePointer : public IPointerSource {
+public:
+    void MoveTo(LONG x, LONG y)
+    {
+        m_x.store(x);
+        m_y.store(y);
+        m_bKnown.store(true);
+    }
+    void Lose() { m_bKnown.store(false); }
+
+    bool GetCursorPos(POINT* pPoint) override
+    {
+        if (!m_bKnown.load()) {
+            return false;
+        }
+        pPoint->x = m_x.load();
+        pPoint->y = m_y.load();
+        return true;
+    }
+
+private:
+    std::atomic<LONG> m_x{0};
+    std::atomic<LONG> m_y{0};
+    std::atomic<bool> m_bKnown{false};
+};

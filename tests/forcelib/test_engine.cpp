@@ -1,0 +1,160 @@
+// The engine's rules for walls that the demo scenes do not exercise: which
+// part of an ellipse or an enclosure is solid for each convention, degenerate
+// sizes, and the safety of the clamps.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "forcelib/kes_device.h"
+#include "forcelib/kes_damper.h"
+#include "forcelib/kes_ellipse.h"
+#include "forcelib/kes_enclosure.h"
+#include "forcelib/kes_engine.h"
+
+namespace {
+
+struct EllipseCase {
+    const char* name;
+    LONG lStiffness;
+    DWORD dwWallWidth;
+    DWORD dwMask;
+    double x;       // probe on the x axis through the centre (0, 0) of a
+                    // circle of radius 100
+    double fx;      // expected force along x (y is always 0)
+};
+
+class EllipseWall : public ::testing::TestWithParam<EllipseCase> {};
+
+TEST_P(EllipseWall, SolidPartAndPushFollowTheConvention)
+{
+    const EllipseCase& c = GetParam();
+    CKesDevice device;
+    CKesEllipse e;
+    e.Initialize(&device, 200, 200, c.lStiffness, c.dwWallWidth, 100000, c.dwMask, 0,
+                 POINT{0, 0}, nullptr, 0, 0);
+    const KesForce f = e.ComputeForce(KesProbe{c.x, 0, 0, 0});
+    EXPECT_NEAR(f.x, c.fx, 1e-6) << c.name;
+    EXPECT_NEAR(f.y, 0.0, 1e-9) << c.name;
+}
+
+// k = |stiffness| / 10 per pixel: 100 per pixel for +/-1000.
+INSTANTIATE_TEST_SUITE_P(
+    Conventions, EllipseWall,
+    ::testing::Values(
+        // Negative: a body whose surface is the outline, wall W deep inside it.
+        EllipseCase{"body_band_outer_half", -1000, 20, 255, 95, 500},
+        EllipseCase{"body_band_inner_half", -1000, 20, 255, 85, -500},
+        EllipseCase{"body_band_free_inside", -1000, 20, 255, 50, 0},
+        EllipseCase{"body_outside", -1000, 20, 255, 101, 0},
+        EllipseCase{"body_mask102_solid_to_centre", -1000, 20, 102, 50, 5000},
+        EllipseCase{"body_wall_reaching_centre_is_solid", -1000, 97, 255, 30, 7000},
+        EllipseCase{"body_wall_stopping_short_has_a_hole", -1000, 90, 255, 5, 0},
+        // Positive: a wall straddling the outline, W/2 each side.
+        EllipseCase{"band_outside_the_outline", 1000, 20, 255, 105, 500},
+        EllipseCase{"band_just_inside_the_outline", 1000, 20, 255, 95, -500},
+        EllipseCase{"band_beyond_its_outer_face", 1000, 20, 255, 111, 0},
+        EllipseCase{"band_free_inside", 1000, 20, 255, 80, 0},
+        EllipseCase{"band_mask102_solid", 1000, 20, 102, 80, 3000},
+        // Zero stiffness: nothing to feel.
+        EllipseCase{"no_stiffness", 0, 20, 102, 50, 0}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+TEST(EllipseWall, CentreOfASolidEllipseIsPushedDownTheScreen)
+{
+    CKesDevice device;
+    CKesEllipse e;
+    e.Initialize(&device, 200, 200, -10, 10, 100000, 102, 0, POINT{0, 0}, nullptr, 0, 0);
+    const KesForce f = e.ComputeForce(KesProbe{0, 0, 0, 0});
+    EXPECT_EQ(f.x, 0.0);
+    EXPECT_NEAR(f.y, 100.0, 1e-9);  // 1 per pixel, 100 px to the rim below
+}
+
+TEST(EllipseWall, NoExtentMeansNoWallAndNoInside)
+{
+    CKesDevice device;
+    CKesDamper damper;
+    damper.Initialize(&device, 6000, 10000, 1, 3, 1, 1, 0);
+    for (DWORD w : {0u, 50u}) {
+        CKesEllipse e;
+        e.Initialize(&device, w, 50 - w, -10000, 10, 10000, 102, 0, POINT{0, 0}, &damper, 0, 0);
+        const KesForce f = e.ComputeForce(KesProbe{0, 1, 500, 0});
+        EXPECT_EQ(f.x, 0.0) << w;
+        EXPECT_EQ(f.y, 0.0) << w;
+    }
+}
+
+struct EnclosureCase {
+    const char* name;
+    DWORD dwMask;
+    double x, y;
+    double fx, fy;
+};
+
+class EnclosureWall : public ::testing::TestWithParam<EnclosureCase> {};
+
+// Rectangle (0, 0)-(200, 100), walls 20 px deep, 100 units per pixel.
+TEST_P(EnclosureWall, SolidPartAndPushFollowTheMask)
+{
+    const EnclosureCase& c = GetParam();
+    CKesDevice device;
+    CKesEnclosure box;
+    const RECT rc{0, 0, 200, 100};
+    box.Initialize(&device, &rc, -1000, -1000, 20, 20, 100000, 100000, c.dwMask, 0, nullptr, 0,
+                   0);
+    const KesForce f = box.ComputeForce(KesProbe{c.x, c.y, 0, 0});
+    EXPECT_NEAR(f.x, c.fx, 1e-6) << c.name;
+    EXPECT_NEAR(f.y, c.fy, 1e-6) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masks, EnclosureWall,
+    ::testing::Values(EnclosureCase{"solid_nearest_left", 102, 30, 50, -3000, 0},
+                      EnclosureCase{"solid_tie_goes_to_bottom", 102, 100, 50, 0, 5000},
+                      EnclosureCase{"solid_right_edge_is_outside", 102, 200, 50, 0, 0},
+                      EnclosureCase{"band_outer_half", 255, 5, 50, -500, 0},
+                      EnclosureCase{"band_inner_half", 255, 15, 50, 500, 0},
+                      EnclosureCase{"band_free_inside", 255, 100, 50, 0, 0},
+                      EnclosureCase{"band_bottom_wall", 255, 100, 97, 0, 300}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+TEST(Damper, NegativeGainNeverPushesAlongTheMotion)
+{
+    CKesDevice device;
+    CKesDamper damper;
+    damper.Initialize(&device, 6000, 10000, 1, 3, -1, 1, 0);
+    const KesForce f = damper.ComputeForce(KesProbe{0, 0, 100, 100});
+    EXPECT_EQ(f.x, 0.0);
+    EXPECT_NEAR(f.y, -600.0, 1e-9);
+}
+
+TEST(Damper, AxesMaskSelectsTheDampedAxes)
+{
+    CKesDevice device;
+    const struct {
+        DWORD dwAxes;
+        double fx, fy;
+    } cases[] = {{0, 0, 0}, {1, -600, 0}, {2, 0, -1200}, {3, -600, -1200}};
+    for (const auto& c : cases) {
+        CKesDamper damper;
+        damper.Initialize(&device, 6000, 10000, 1, c.dwAxes, 1, 1, 0);
+        const KesForce f = damper.ComputeForce(KesProbe{0, 0, 100, 200});
+        EXPECT_NEAR(f.x, c.fx, 1e-9) << c.dwAxes;
+        EXPECT_NEAR(f.y, c.fy, 1e-9) << c.dwAxes;
+    }
+}
+
+TEST(ClampMagnitude, KeepsDirectionAndRejectsNonPositiveLimits)
+{
+    const KesForce f = KesClampMagnitude(KesForce{30000, -40000}, 10000);
+    EXPECT_NEAR(f.x, 6000, 1e-9);
+    EXPECT_NEAR(f.y, -8000, 1e-9);
+    const KesForce small = KesClampMagnitude(KesForce{3, 4}, 10000);
+    EXPECT_EQ(small.x, 3);
+    const KesForce none = KesClampMagnitude(KesForce{3, 4}, 0);
+    EXPECT_EQ(none.x, 0);
+    EXPECT_EQ(none.y, 0);
+}
+
+}  // namespace

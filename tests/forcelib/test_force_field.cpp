@@ -1,0 +1,319 @@
+// The force field of both demo scenes, read through the library: where the
+// cursor clipping treats a point as solid the hand is pushed toward the
+// point the clipping chooses, nowhere else is there a wall force, and the
+// strength levels scale it all.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "forcelib/kes_device.h"
+#include "forcelib/kes_effect.h"
+#include "platform/resource_ids.h"
+#include "scene/shape_scene.h"
+#include "shapes/shape.h"
+
+namespace {
+
+constexpr int kPercents[] = {16, 33, 58, 100};
+
+// A scene built on a device without a servo, placed so that screen and view
+// coordinates agree (MoveEffects adds the toolbar height to the origin).
+class SceneField {
+public:
+    SceneField(UINT nScene, int percent) : m_oldPercent(g_nForcePercent)
+    {
+        g_nForcePercent = percent;
+        m_device.Core()->Open();
+        m_scene.Build(nScene, &m_device);
+        m_scene.CreateEffects(&m_device);
+        POINT origin{0, -50};
+        m_scene.MoveEffects(&origin);
+        m_scene.StartEffects();
+    }
+    ~SceneField()
+    {
+        m_scene.Clear();
+        g_nForcePercent = m_oldPercent;
+    }
+    SceneField(const SceneField&) = delete;
+    SceneField& operator=(const SceneField&) = delete;
+
+    KesForce Total(double x, double y, double vx = 0.0, double vy = 0.0) const
+    {
+        return m_device.Core()->ComputeTotalForce(KesProbe{x, y, vx, vy});
+    }
+    CShape& Shape(int i) { return *m_scene.m_apShapes[i]; }
+    int Count() const { return m_scene.m_nShapes; }
+    // Whether any shape's own clipping takes the point.
+    bool AnyShapeTakes(POINT pt)
+    {
+        for (int i = 0; i < Count(); ++i) {
+            POINT p = pt;
+            if (Shape(i).ClipPoint(&p)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    int m_oldPercent;
+    CKesDevice m_device;
+    CShapeScene m_scene;
+};
+
+double Length(KesForce f)
+{
+    return std::hypot(f.x, f.y);
+}
+
+TEST(EdgesField, NoForceOutsideEverySolidPart)
+{
+    for (int percent : kPercents) {
+        SceneField field(ID_VIEW_EDGES, percent);
+        for (int y = 0; y < 600; y += 3) {
+            for (int x = 0; x < 800; x += 3) {
+                if (!field.AnyShapeTakes(POINT{x, y})) {
+                    const KesForce f = field.Total(x, y);
+                    ASSERT_EQ(Length(f), 0.0) << percent << "% at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+TEST(TexturesField, AtRestOnlyTheGridsPullAndOnlyInsideTheirBoxes)
+{
+    for (int percent : kPercents) {
+        SceneField field(ID_VIEW_TEXTURES, percent);
+        for (int y = 0; y < 600; y += 2) {
+            for (int x = 0; x < 800; x += 2) {
+                bool bInBox = false;
+                for (int i = 1; i < field.Count(); ++i) {
+                    bInBox = bInBox || PtInRect(&field.Shape(i).m_rcBounds, POINT{x, y});
+                }
+                if (!bInBox) {
+                    ASSERT_EQ(Length(field.Total(x, y)), 0.0) << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+// Each shape of the Edges scene on its own: wherever its clipping moves a
+// point by a few pixels, its effect pushes from the point toward the clipped
+// one. The clipped point is truncated to whole pixels, hence the tolerance.
+class EdgesDirection : public ::testing::TestWithParam<int> {};
+
+TEST_P(EdgesDirection, ForcePointsTowardTheClippedPoint)
+{
+    SceneField field(ID_VIEW_EDGES, GetParam());
+    for (int i = 0; i < field.Count(); ++i) {
+        CShape& shape = field.Shape(i);
+        ASSERT_NE(shape.m_pEffect, nullptr);
+        RECT area = shape.m_rcBounds;
+        InflateRect(&area, 30, 30);
+        int nChecked = 0;
+        for (int y = area.top; y < area.bottom; y += 3) {
+            for (int x = area.left; x < area.right; x += 3) {
+                POINT clipped{x, y};
+                if (!shape.ClipPoint(&clipped)) {
+                    continue;
+                }
+                const double tx = clipped.x - x;
+                const double ty = clipped.y - y;
+                const double toward = std::hypot(tx, ty);
+                if (toward < 4.0) {
+                    continue;
+                }
+                const KesForce f = shape.m_pEffect->ComputeForce(KesProbe{static_cast<double>(x), static_cast<double>(y), 0, 0});
+                const double len = Length(f);
+                ASSERT_GT(len, 0.0) << "shape " << i << " at " << x << "," << y;
+                const double cosAngle = (f.x * tx + f.y * ty) / (len * toward);
+                const double tolerance = std::atan(1.5 / toward) + 0.02;
+                EXPECT_GE(cosAngle, std::cos(tolerance))
+                    << "shape " << i << " at " << x << "," << y << " force " << f.x << ","
+                    << f.y << " clipped to " << clipped.x << "," << clipped.y;
+                ++nChecked;
+            }
+        }
+        EXPECT_GT(nChecked, 50) << "shape " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, EdgesDirection, ::testing::ValuesIn(kPercents));
+
+struct DepthCase {
+    const char* name;
+    int shape;
+    double x0, y0;  // a point on the edge
+    double ux, uy;  // unit step into the solid part
+};
+
+// Along a line into a solid part the push grows with depth at the wall's
+// stiffness (a tenth of its force value per pixel) and stops at its
+// saturation.
+class DepthProfile : public ::testing::TestWithParam<DepthCase> {};
+
+TEST_P(DepthProfile, GrowsWithDepthAndIsClampedAtSaturation)
+{
+    const DepthCase& c = GetParam();
+    for (int percent : kPercents) {
+        SceneField field(ID_VIEW_EDGES, percent);
+        CShape& shape = field.Shape(c.shape);
+        const double stiffness = std::fabs(ScaleForce(shape.m_lForce)) * 0.1;
+        const double saturation = ScaleForce(10000);
+        double previous = 0.0;
+        for (double depth = 0.0; depth <= 18.0; depth += 1.0) {
+            const KesProbe probe{c.x0 + c.ux * depth, c.y0 + c.uy * depth, 0, 0};
+            const double len = Length(shape.m_pEffect->ComputeForce(probe));
+            EXPECT_NEAR(len, std::min(stiffness * depth, saturation), 1e-6 * saturation + 1e-9)
+                << c.name << " " << percent << "% depth " << depth;
+            EXPECT_GE(len, previous - 1e-9);
+            previous = len;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, DepthProfile,
+    ::testing::Values(DepthCase{"disc0_from_right", 0, 725, 115, -1, 0},
+                      DepthCase{"disc2_from_below", 2, 350, 275, 0, -1},
+                      DepthCase{"disc3_from_left", 3, 225, 100, 1, 0},
+                      DepthCase{"box_from_top", 1, 550, 400, 0, 1},
+                      DepthCase{"box_from_left", 1, 400, 450, 1, 0},
+                      // The ring's band: its outer face lies 62 px from the
+                      // centre in the measure of the shorter axis.
+                      DepthCase{"ring_outer_face", 4, 187, 315, -1, 0}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+TEST(EdgesField, RingInnerFacePushesIntoTheFreeHole)
+{
+    SceneField field(ID_VIEW_EDGES, 100);
+    CShape& ring = field.Shape(4);
+    // The free hole ends 22 px from the centre along x; 5 px into the wall
+    // the push points back toward the centre.
+    const KesForce f = ring.m_pEffect->ComputeForce(KesProbe{125 - 27, 315, 0, 0});
+    EXPECT_NEAR(f.x, 5 * 750.0, 1e-6);
+    EXPECT_NEAR(f.y, 0.0, 1e-9);
+    EXPECT_EQ(Length(ring.m_pEffect->ComputeForce(KesProbe{125, 330, 0, 0})), 0.0);
+}
+
+TEST(EdgesField, OverlappingDiscsSumTheirPushes)
+{
+    SceneField field(ID_VIEW_EDGES, 58);
+    const KesProbe probe{300, 115, 0, 0};  // inside both discs 2 and 3
+    const KesForce a = field.Shape(2).m_pEffect->ComputeForce(probe);
+    const KesForce b = field.Shape(3).m_pEffect->ComputeForce(probe);
+    ASSERT_GT(Length(a), 0.0);
+    ASSERT_GT(Length(b), 0.0);
+    const KesForce total = field.Total(probe.x, probe.y);
+    EXPECT_NEAR(total.x, a.x + b.x, 1e-6);
+    EXPECT_NEAR(total.y, a.y + b.y, 1e-6);
+}
+
+struct DamperCase {
+    const char* name;
+    double x, y, vx, vy;
+    bool bInside;
+};
+
+class TexturesDamper : public ::testing::TestWithParam<DamperCase> {};
+
+TEST_P(TexturesDamper, OpposesVelocityOnlyInsideTheDisc)
+{
+    const DamperCase& c = GetParam();
+    for (int percent : kPercents) {
+        SceneField field(ID_VIEW_TEXTURES, percent);
+        const KesForce f = field.Total(c.x, c.y, c.vx, c.vy);
+        const double speed = std::hypot(c.vx, c.vy);
+        if (!c.bInside || speed < 1.0) {
+            EXPECT_EQ(Length(f), 0.0) << c.name;
+            continue;
+        }
+        const double expected = std::min(6.0 * speed, static_cast<double>(ScaleForce(10000)));
+        EXPECT_NEAR(Length(f), expected, 1e-6) << c.name << " " << percent;
+        // Exactly against the velocity.
+        EXPECT_NEAR((f.x * c.vx + f.y * c.vy) / (Length(f) * speed), -1.0, 1e-9) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, TexturesDamper,
+    ::testing::Values(DamperCase{"centre_slow", 200, 200, 100, 0, true},
+                      DamperCase{"centre_diagonal", 200, 200, -300, 400, true},
+                      DamperCase{"near_rim_fast", 370, 200, 0, 3000, true},
+                      DamperCase{"below_dead_band", 200, 200, 0.5, 0.5, true},
+                      DamperCase{"just_outside_rim", 376, 200, 500, 0, false},
+                      DamperCase{"corner_of_bounds", 30, 30, 500, 500, false},
+                      DamperCase{"far_away", 780, 20, -800, 0, false}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+struct GridCase {
+    const char* name;
+    double x, y;
+    int sx, sy;  // expected sign of the force on each axis
+};
+
+// Detents pull toward the lines the boxes draw (one spacing in from the left
+// or top), only inside their box and only along the axis of their lines.
+class TexturesGrid : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(TexturesGrid, PullsTowardTheDrawnLines)
+{
+    const GridCase& c = GetParam();
+    for (int percent : kPercents) {
+        SceneField field(ID_VIEW_TEXTURES, percent);
+        const KesForce f = field.Total(c.x, c.y);
+        const auto sign = [](double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); };
+        EXPECT_EQ(sign(f.x), c.sx) << c.name << " " << percent << "% fx " << f.x;
+        EXPECT_EQ(sign(f.y), c.sy) << c.name << " " << percent << "% fy " << f.y;
+        EXPECT_LE(std::fabs(f.x), ScaleForce(10000) / 2 + 1e-9);
+        EXPECT_LE(std::fabs(f.y), (2 * ScaleForce(10000)) / 3 + 1e-9);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, TexturesGrid,
+    ::testing::Values(
+        // Box 1 (325, 350)-(477, 502), lines every 8 px both ways.
+        GridCase{"fine_right_of_line_x333", 334, 354, -1, 0},
+        GridCase{"fine_left_of_line_x333", 331.5, 354, 1, 0},
+        GridCase{"fine_on_both_lines", 333, 358, 0, 0},
+        GridCase{"fine_below_line_y358", 329, 359, 0, -1},
+        GridCase{"fine_off_every_line", 329, 354, 0, 0},
+        GridCase{"fine_left_edge_is_no_line", 326, 354, 0, 0},
+        // Box 2 (575, 325)-(775, 525), vertical lines every 25 px only.
+        GridCase{"columns_right_of_line_x600", 602, 400, -1, 0},
+        GridCase{"columns_left_of_line_x625", 622, 350, 1, 0},
+        GridCase{"columns_no_row_pull", 612, 350, 0, 0},
+        // Box 3 (425, 50)-(725, 254), horizontal lines every 12 px only.
+        GridCase{"rows_below_line_y62", 500, 64, 0, -1},
+        GridCase{"rows_above_line_y74", 437, 71, 0, 1},
+        GridCase{"rows_no_column_pull", 437, 68, 0, 0},
+        // Outside every box.
+        GridCase{"outside_near_box1", 324, 354, 0, 0},
+        GridCase{"outside_below_box2", 602, 530, 0, 0}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+TEST(OffLevel, EveryForceIsZeroInBothScenes)
+{
+    const double kSpeeds[][2] = {{0, 0}, {400, -300}, {-5000, 0}};
+    for (const UINT nScene : {UINT{ID_VIEW_EDGES}, UINT{ID_VIEW_TEXTURES}}) {
+        SceneField field(nScene, 0);
+        for (int y = 0; y < 600; y += 4) {
+            for (int x = 0; x < 800; x += 4) {
+                for (const auto& v : kSpeeds) {
+                    ASSERT_EQ(Length(field.Total(x, y, v[0], v[1])), 0.0)
+                        << nScene << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,401 @@
+// The servo loop driven tick by tick with a fake clock and a fake pointer,
+// the snapshot hand-over between the user interface and the servo thread,
+// the real thread's start and stop, and the trace.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake_pointer.h"
+#include "forcelib/kes_damper.h"
+#include "forcelib/kes_device.h"
+#include "forcelib/kes_ellipse.h"
+#include "forcelib/kes_enclosure.h"
+#include "forcelib/kes_grid.h"
+#include "forcelib/kes_mouse.h"
+#include "forcelib/kes_servo.h"
+#include "forcelib/kes_trace.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+
+double Length(KesForce f)
+{
+    return std::hypot(f.x, f.y);
+}
+
+KesServoSettings NoRamp()
+{
+    KesServoSettings s;
+    s.rampTime = nanoseconds(0);
+    return s;
+}
+
+// A device without a thread of its own, a pointer and a servo the test
+// ticks by hand; the clock is whatever the test passes to Tick.
+class ServoTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_device.Core()->Open(); }
+    void MakeServo(KesServoSettings settings = KesServoSettings{})
+    {
+        m_pServo.reset();  // one servo reads a core at a time
+        m_pServo = std::make_unique<CKesServo>(m_device.Core(), &m_pointer, settings);
+    }
+    KesForce TickAt(int ms)
+    {
+        m_pServo->Tick(milliseconds(ms));
+        return m_pServo->LastForce();
+    }
+    // A solid disc of radius 100 around (500, 500): lStiffness -1000 gives
+    // 100 units per pixel of depth.
+    std::unique_ptr<CKesEllipse> StartDisc(LONG lStiffness = -1000, DWORD dwSaturation = 10000,
+                                           CKesEffect* pInside = nullptr)
+    {
+        auto p = std::make_unique<CKesEllipse>();
+        p->Initialize(&m_device, 200, 200, lStiffness, 98, dwSaturation, 102, 0,
+                      POINT{500, 500}, pInside, 0, 0);
+        p->Start(KES_INFINITE, 0, TRUE);
+        return p;
+    }
+
+    CKesDevice m_device;
+    FakePointer m_pointer;
+    std::unique_ptr<CKesServo> m_pServo;
+};
+
+TEST_F(ServoTest, ForceRampsInLinearlyAfterTheEffectAppears)
+{
+    MakeServo();
+    const auto disc = StartDisc();
+    m_pointer.MoveTo(590, 500);  // 10 px deep: 1000 units toward +x
+    const int kStart = 40;
+    struct Step {
+        int ms;
+        double fx;
+    };
+    const Step steps[] = {{kStart, 0.0},        {kStart + 375, 250.0},  {kStart + 750, 500.0},
+                          {kStart + 1500, 1000.0}, {kStart + 4000, 1000.0}};
+    for (const Step& s : steps) {
+        const KesForce f = TickAt(s.ms);
+        EXPECT_NEAR(f.x, s.fx, 1e-6) << s.ms;
+        EXPECT_NEAR(f.y, 0.0, 1e-9);
+    }
+}
+
+TEST_F(ServoTest, TotalIsClampedByMagnitudeKeepingItsDirection)
+{
+    MakeServo(NoRamp());
+    // Two boxes whose walls push the probe left and up at full force each;
+    // clamping per axis would give (-10000, -10000).
+    CKesEnclosure a;
+    CKesEnclosure b;
+    const RECT ra{100, 0, 200, 1000};  // probe 40 px inside its left edge
+    const RECT rb{0, 100, 1000, 200};  // and 40 px below the top edge of this
+    a.Initialize(&m_device, &ra, -10000, -10000, 50, 50, 10000, 10000, 102, 0, nullptr, 0, 0);
+    b.Initialize(&m_device, &rb, -10000, -10000, 50, 50, 10000, 10000, 102, 0, nullptr, 0, 0);
+    a.Start(KES_INFINITE, 0, TRUE);
+    b.Start(KES_INFINITE, 0, TRUE);
+    m_pointer.MoveTo(140, 140);
+    const KesForce f = TickAt(1);
+    EXPECT_NEAR(Length(f), 10000.0, 1e-6);
+    EXPECT_NEAR(f.x, f.y, 1e-6);
+    EXPECT_LT(f.x, 0.0);
+}
+
+TEST_F(ServoTest, DeletedEffectContributesNothingFromTheNextTick)
+{
+    MakeServo(NoRamp());
+    auto disc = StartDisc();
+    m_pointer.MoveTo(590, 500);
+    EXPECT_GT(Length(TickAt(1)), 0.0);
+    disc.reset();
+    EXPECT_EQ(Length(TickAt(2)), 0.0);
+}
+
+TEST_F(ServoTest, ForceIsZeroAfterStopAndAfterTheDeviceCloses)
+{
+    MakeServo(NoRamp());
+    const auto disc = StartDisc();
+    m_pointer.MoveTo(590, 500);
+    EXPECT_GT(Length(TickAt(1)), 0.0);
+    m_device.Core()->Close();
+    EXPECT_EQ(Length(TickAt(2)), 0.0);
+
+    // Stop wins even over effects that run again.
+    m_device.Core()->Open();
+    disc->Start(KES_INFINITE, 0, TRUE);
+    EXPECT_GT(Length(TickAt(3)), 0.0);
+    m_pServo->Stop();
+    EXPECT_EQ(Length(m_pServo->LastForce()), 0.0);
+    EXPECT_EQ(Length(TickAt(4)), 0.0);
+}
+
+TEST_F(ServoTest, MovedWallFollowsInBoundedSteps)
+{
+    MakeServo(NoRamp());
+    const auto disc = StartDisc(-100);  // 10 units per pixel, far from saturation
+    m_pointer.MoveTo(560, 500);       // 40 px deep: 400 units
+    EXPECT_NEAR(TickAt(1).x, 400.0, 1e-6);
+
+    disc->ChangeCenter(POINT{530, 500});  // now 70 px deep: 700 units
+    double previous = 400.0;
+    int tick = 2;
+    for (; tick < 40; ++tick) {
+        const double fx = TickAt(tick).x;
+        EXPECT_LE(std::fabs(fx - previous), 10.0 * 2.0 + 1e-9) << "tick " << tick;
+        previous = fx;
+    }
+    EXPECT_NEAR(previous, 700.0, 1e-6);
+}
+
+TEST_F(ServoTest, NewEffectAppearsInPlaceWithoutEasing)
+{
+    MakeServo(NoRamp());
+    m_pointer.MoveTo(560, 500);
+    TickAt(1);
+    const auto disc = StartDisc(-100);
+    EXPECT_NEAR(TickAt(2).x, 400.0, 1e-6);
+}
+
+TEST_F(ServoTest, VelocityComesFromSuccessivePositionsFiltered)
+{
+    MakeServo(NoRamp());
+    for (int ms = 0; ms <= 300; ++ms) {
+        m_pointer.MoveTo(ms, -2 * ms);  // 1000 px/s right, 2000 px/s up
+        m_pServo->Tick(milliseconds(ms));
+    }
+    const KesProbe probe = m_pServo->LastRecord().probe;
+    EXPECT_NEAR(probe.vx, 1000.0, 5.0);
+    EXPECT_NEAR(probe.vy, -2000.0, 10.0);
+    EXPECT_EQ(probe.x, 300.0);
+}
+
+TEST_F(ServoTest, LostOrMissingPointerLeavesTheProbeWhereItWas)
+{
+    MakeServo(NoRamp());
+    m_pointer.MoveTo(10, 20);
+    m_pServo->Tick(milliseconds(1));
+    m_pointer.Lose();
+    for (int ms = 2; ms < 200; ++ms) {
+        m_pServo->Tick(milliseconds(ms));
+    }
+    const KesProbe probe = m_pServo->LastRecord().probe;
+    EXPECT_EQ(probe.x, 10.0);
+    EXPECT_EQ(probe.y, 20.0);
+    EXPECT_NEAR(probe.vx, 0.0, 1e-9);
+
+    CKesDevice other;
+    CKesServo noPointer(other.Core(), nullptr);
+    noPointer.Tick(milliseconds(1));
+    noPointer.Tick(milliseconds(2));
+    EXPECT_EQ(noPointer.LastRecord().probe.x, 0.0);
+}
+
+TEST_F(ServoTest, InnerEffectDeletedFirstStopsActingAndLeavesNothingBehind)
+{
+    MakeServo(NoRamp());
+    auto damper = std::make_unique<CKesDamper>();
+    damper->Initialize(&m_device, 6000, 10000, 1, 3, 1, 1, 0);
+    const auto disc = StartDisc(0, 0, damper.get());  // no wall, just the damper
+    int ms = 0;
+    for (; ms < 100; ++ms) {
+        m_pointer.MoveTo(450 + ms / 10, 500);  // 100 px/s to the right
+        m_pServo->Tick(milliseconds(ms));
+    }
+    EXPECT_LT(m_pServo->LastForce().x, -100.0);
+    damper.reset();
+    m_pointer.MoveTo(460, 500);
+    m_pServo->Tick(milliseconds(ms));
+    EXPECT_EQ(Length(m_pServo->LastForce()), 0.0);
+}
+
+TEST_F(ServoTest, LimitedDurationEndsTheForce)
+{
+    MakeServo(NoRamp());
+    CKesEllipse disc;
+    disc.Initialize(&m_device, 200, 200, -1000, 98, 10000, 102, 0, POINT{500, 500}, nullptr, 0,
+                    100);
+    disc.Start(1, 0, TRUE);
+    m_pointer.MoveTo(590, 500);
+    EXPECT_GT(Length(TickAt(10)), 0.0);
+    EXPECT_GT(Length(TickAt(109)), 0.0);
+    EXPECT_EQ(Length(TickAt(110)), 0.0);
+}
+
+TEST_F(ServoTest, OnlyOneServoReadsACore)
+{
+    MakeServo(NoRamp());
+    const auto disc = StartDisc();
+    m_pointer.MoveTo(590, 500);
+    CKesServo second(m_device.Core(), &m_pointer, NoRamp());
+    EXPECT_TRUE(m_pServo->IsReader());
+    EXPECT_FALSE(second.IsReader());
+    second.Tick(milliseconds(1));
+    EXPECT_EQ(Length(second.LastForce()), 0.0);
+    EXPECT_GT(Length(TickAt(1)), 0.0);
+}
+
+// The user interface thread makes, moves and deletes effects while the servo
+// ticks on another thread. Under ThreadSanitizer this shows the hand-over
+// is free of data races; under AddressSanitizer that no freed effect or
+// snapshot is read.
+TEST_F(ServoTest, SnapshotsHandOverWhileEffectsComeAndGo)
+{
+    MakeServo(NoRamp());
+    std::atomic<bool> bDone{false};
+    std::thread ui([&] {
+        for (int i = 0; i < 300; ++i) {
+            auto grid = std::make_unique<CKesGrid>();
+            grid->Initialize(&m_device, 8, 8, 5000, 6666, 0, 0, 5000, 6666, 0);
+            auto box = std::make_unique<CKesEnclosure>();
+            const RECT rc{400, 400, 700, 500};
+            box->Initialize(&m_device, &rc, -10000, -10000, 50, 50, 10000, 10000, 102, 0,
+                            grid.get(), 0, 0);
+            box->Start(KES_INFINITE, 0, TRUE);
+            auto damper = std::make_unique<CKesDamper>();
+            damper->Initialize(&m_device, 6000, 10000, 1, 3, 1, 1, 0);
+            auto disc = StartDisc(-10000, 10000, damper.get());
+            const RECT moved{410 + i % 7, 400, 710, 500};
+            box->ChangeRect(&moved);
+            disc->ChangeCenter(POINT{500 + i % 5, 500});
+            if (i % 2 == 0) {
+                grid.reset();  // the inner effect first, as a scene may
+                damper.reset();
+            }
+        }
+        bDone.store(true);
+    });
+    int ms = 0;
+    while (!bDone.load()) {
+        m_pointer.MoveTo(450 + ms % 300, 420 + ms % 150);
+        m_pServo->Tick(milliseconds(++ms));
+        const KesForce f = m_pServo->LastForce();
+        ASSERT_TRUE(std::isfinite(f.x) && std::isfinite(f.y));
+        ASSERT_LE(Length(f), 10000.0 + 1e-6);
+    }
+    ui.join();
+    m_pServo->Tick(milliseconds(++ms));
+    EXPECT_EQ(Length(m_pServo->LastForce()), 0.0);
+    EXPECT_EQ(m_device.Core()->LiveCount(), 0u);
+}
+
+// The real loop on its own thread, at 1 kHz. Nothing here depends on timing:
+// the test only waits, with a generous limit, for the loop to get somewhere.
+template <typename Pred>
+bool WaitFor(Pred pred)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+    return true;
+}
+
+TEST(ServoThread, RendersUntilStoppedThenOutputsZero)
+{
+    CKesDevice device;
+    device.Core()->Open();
+    FakePointer pointer;
+    pointer.MoveTo(590, 500);
+    CKesEllipse disc;
+    disc.Initialize(&device, 200, 200, -10000, 98, 10000, 102, 0, POINT{500, 500}, nullptr, 0, 0);
+    disc.Start(KES_INFINITE, 0, TRUE);
+    CKesServoThread loop(device.Core(), &pointer);
+    ASSERT_TRUE(WaitFor([&] { return loop.Servo().LastForce().x > 0.0; }));
+    loop.Stop();
+    EXPECT_EQ(Length(loop.Servo().LastForce()), 0.0);
+    EXPECT_TRUE(loop.Servo().IsStopped());
+}
+
+TEST(MouseServo, InitializeStartsTheLoopAndEffectsOutliveTheMouse)
+{
+    FakePointer pointer;
+    pointer.MoveTo(590, 500);
+    auto* pMouse = new CKesMouse;
+    ASSERT_NE(pMouse->Initialize(nullptr, static_cast<IPointerSource*>(&pointer), 4, TRUE), 0);
+    EXPECT_TRUE(pMouse->IsServoRunning());
+    auto* pDamper = new CKesDamper;
+    pDamper->Initialize(pMouse, 6000, 10000, 1, 3, 1, 1, 0);
+    auto* pDisc = new CKesEllipse;
+    pDisc->Initialize(pMouse, 200, 200, -10000, 98, 10000, 102, 0, POINT{500, 500}, pDamper, 0, 0);
+    pDisc->Start(KES_INFINITE, 0, TRUE);
+    ASSERT_TRUE(WaitFor([&] { return pMouse->LastForce().x > 0.0; }));
+    delete pMouse;  // the application's order at exit
+    pDisc->ChangeCenter(POINT{1, 1});
+    delete pDamper;
+    delete pDisc;
+}
+
+TEST(MouseServo, FailedDeviceRunsNoLoop)
+{
+    setenv("KES_DEVICE", "none", 1);
+    CKesMouse mouse;
+    EXPECT_EQ(mouse.Initialize(nullptr, nullptr, 4, TRUE), 0);
+    unsetenv("KES_DEVICE");
+    EXPECT_FALSE(mouse.IsServoRunning());
+    EXPECT_EQ(Length(mouse.LastForce()), 0.0);
+}
+
+// The trace, polled by hand against a servo ticked by hand.
+class TraceTest : public ServoTest {
+protected:
+    void SetUp() override
+    {
+        ServoTest::SetUp();
+        MakeServo();  // with the ramp: the force changes at every tick
+        m_pTrace = std::make_unique<CKesTrace>(*m_pServo,
+                                               [this](const std::string& s) { m_lines.push_back(s); });
+    }
+    std::unique_ptr<CKesTrace> m_pTrace;
+    std::vector<std::string> m_lines;
+};
+
+TEST_F(TraceTest, PrintsOneLinePerChangeAtMostFiftyASecond)
+{
+    const auto disc = StartDisc();
+    m_pointer.MoveTo(590, 500);
+    for (int ms = 1; ms <= 1000; ++ms) {  // the ramp changes the force every tick
+        m_pServo->Tick(milliseconds(ms));
+        m_pTrace->Poll(milliseconds(ms));
+    }
+    EXPECT_GE(m_lines.size(), 45u);
+    EXPECT_LE(m_lines.size(), 51u);
+    for (const std::string& line : m_lines) {
+        EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+        EXPECT_EQ(line.rfind("kesforce: ", 0), 0u) << line;
+    }
+    EXPECT_NE(m_lines.back().find("probe=(590,500)"), std::string::npos) << m_lines.back();
+}
+
+TEST_F(TraceTest, StaysQuietWhileTheForceHoldsAndReportsTheStop)
+{
+    m_pTrace.reset();
+    MakeServo(NoRamp());
+    m_pTrace = std::make_unique<CKesTrace>(*m_pServo,
+                                           [this](const std::string& s) { m_lines.push_back(s); });
+    const auto disc = StartDisc();
+    m_pointer.MoveTo(590, 500);
+    for (int ms = 1; ms <= 500; ++ms) {
+        m_pServo->Tick(milliseconds(ms));
+        m_pTrace->Poll(milliseconds(ms));
+    }
+    ASSERT_EQ(m_lines.size(), 1u);
+    EXPECT_NE(m_lines[0].find("force=(+1000,+0)"), std::string::npos) << m_lines[0];
+    m_pServo->Stop();
+    m_pTrace->Poll(milliseconds(600));
+    ASSERT_EQ(m_lines.size(), 2u);
+    EXPECT_NE(m_lines[1].find("|F|=0"), std::string::npos) << m_lines[1];
+}
+
+}  // namespace
