@@ -12,6 +12,7 @@
 #include "forcelib/kes_enclosure.h"
 #include "forcelib/kes_grid.h"
 #include "forcelib/kes_mouse.h"
+#include "percent_guard.h"
 #include "platform/recording_dc.h"
 #include "platform/resource_ids.h"
 #include "scene/demo_scenes.h"
@@ -21,15 +22,6 @@
 #include "shapes/ring_shape.h"
 
 namespace {
-
-class PercentGuard {
-public:
-    explicit PercentGuard(int percent) : m_old(g_nForcePercent) { g_nForcePercent = percent; }
-    ~PercentGuard() { g_nForcePercent = m_old; }
-
-private:
-    int m_old;
-};
 
 class SceneTest : public ::testing::Test {
 protected:

@@ -12,6 +12,7 @@
 #include "forcelib/kes_enclosure.h"
 #include "forcelib/kes_grid.h"
 #include "forcelib/kes_mouse.h"
+#include "percent_guard.h"
 #include "platform/recording_dc.h"
 #include "shapes/box_shape.h"
 #include "shapes/disc_shape.h"
@@ -20,16 +21,6 @@
 namespace {
 
 using Op = CRecordingDC::Op;
-
-// Restores the global force strength after each test.
-class PercentGuard {
-public:
-    explicit PercentGuard(int percent) : m_old(g_nForcePercent) { g_nForcePercent = percent; }
-    ~PercentGuard() { g_nForcePercent = m_old; }
-
-private:
-    int m_old;
-};
 
 struct ClipCase {
     POINT in;
