@@ -25,9 +25,8 @@ bool OnX11()
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
-bool NamedIndicatorOn(Display* pDisplay, const char* pszName)
+bool NamedIndicatorOn(Display* pDisplay, Atom atom)
 {
-    const Atom atom = XInternAtom(pDisplay, pszName, True);
     if (atom == None) {
         return false;
     }
@@ -85,8 +84,12 @@ bool X11QueryLockKeys(LockKeyStates* pStates)
         return false;
     }
     Display* pDisplay = SharedDisplay();
-    pStates->caps = NamedIndicatorOn(pDisplay, "Caps Lock");
-    pStates->num = NamedIndicatorOn(pDisplay, "Num Lock");
-    pStates->scroll = NamedIndicatorOn(pDisplay, "Scroll Lock");
+    // The indicators are polled; look their names up once.
+    static const Atom s_caps = XInternAtom(pDisplay, "Caps Lock", True);
+    static const Atom s_num = XInternAtom(pDisplay, "Num Lock", True);
+    static const Atom s_scroll = XInternAtom(pDisplay, "Scroll Lock", True);
+    pStates->caps = NamedIndicatorOn(pDisplay, s_caps);
+    pStates->num = NamedIndicatorOn(pDisplay, s_num);
+    pStates->scroll = NamedIndicatorOn(pDisplay, s_scroll);
     return true;
 }
