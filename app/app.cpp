@@ -20,8 +20,6 @@ namespace {
 CShaperyDemoApp* g_pApp = nullptr;
 }  // namespace
 
-std::function<void()> CShaperyDemoApp::s_runAboutBox;
-
 CShaperyDemoApp* AfxGetApp()
 {
     return g_pApp;
@@ -128,12 +126,8 @@ void CShaperyDemoApp::OnAppAbout()
     OnForces(ID_FORCES_OFF);
     // The toolbar shows the forces off while the box is open.
     m_pMainWnd->Commands()->UpdateAll();
-    if (s_runAboutBox) {
-        s_runAboutBox();
-    } else {
-        CAboutDlg dlg(m_pMainWnd.get());
-        dlg.DoModal();
-    }
+    CAboutDlg dlg(m_pMainWnd.get());
+    dlg.DoModal();
     OnForces(nForceCmd);
 }
 

@@ -5,7 +5,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 #include "platform/win_types.h"
@@ -48,9 +47,6 @@ public:
     // Runs the update entry of a command; FALSE when it has neither a command
     // nor an update entry.
     BOOL OnUpdateCmdMsg(CCmdUI* pCmdUI);
-
-    // Replaces the modal About box, for tests that must not block on it.
-    static std::function<void()> s_runAboutBox;
 
     CMainFrame* MainFrame() const { return m_pMainWnd.get(); }
     int ExitCode() const { return m_nExitCode; }

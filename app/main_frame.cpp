@@ -244,20 +244,21 @@ BOOL CMainFrame::RouteUpdate(CCmdUI* pCmdUI)
     }
 }
 
-POINT CMainFrame::ClientOriginOnScreen() const
+int CMainFrame::ClientTop() const
 {
     const QWidget* pMenu = menuWidget();
-    const int top = (pMenu != nullptr && !pMenu->isHidden()) ? pMenu->geometry().bottom() + 1 : 0;
-    const QPoint p = mapToGlobal(QPoint(0, top));
+    return (pMenu != nullptr && !pMenu->isHidden()) ? pMenu->geometry().bottom() + 1 : 0;
+}
+
+POINT CMainFrame::ClientOriginOnScreen() const
+{
+    const QPoint p = mapToGlobal(QPoint(0, ClientTop()));
     return POINT{p.x(), p.y()};
 }
 
 RECT CMainFrame::ClientRect() const
 {
-    const POINT origin = ClientOriginOnScreen();
-    const QPoint topLeft = mapToGlobal(QPoint(0, 0));
-    const int menuHeight = origin.y - topLeft.y();
-    return RECT{0, 0, width(), height() - menuHeight};
+    return RECT{0, 0, width(), height() - ClientTop()};
 }
 
 void CMainFrame::OnMove()
@@ -313,12 +314,9 @@ void CMainFrame::RedrawWindow()
     if (m_pView != nullptr) {
         m_pView->Invalidate();
     }
-    update();
+    // Repainting the frame now repaints its children, the view included.
     if (isVisible()) {
         repaint();
-        if (m_pView != nullptr) {
-            m_pView->repaint();
-        }
     }
 }
 

@@ -83,6 +83,8 @@ private:
     BOOL RouteCommand(UINT nID);
     BOOL RouteUpdate(CCmdUI* pCmdUI);
     bool IsOnMenuBar(const QWidget* pWidget) const;
+    // Where the client area starts: the first row below the menu bar.
+    int ClientTop() const;
     void FitOuterSize();
     void RememberPointer(QPoint ptScreen);
 

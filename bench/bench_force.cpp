@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "edges_scene_fixture.h"
 #include "forcelib/kes_device.h"
 #include "forcelib/kes_engine.h"
 #include "platform/resource_ids.h"
@@ -26,13 +27,8 @@ constexpr std::array<KesProbe, 16> kProbes{{
 void BM_EdgesSceneForce(benchmark::State& state)
 {
     CKesDevice device;
-    device.Core()->Open();
     CShapeScene scene;
-    scene.Build(ID_VIEW_EDGES, &device);
-    scene.CreateEffects(&device);
-    POINT origin{0, -50};
-    scene.MoveEffects(&origin);
-    scene.StartEffects();
+    StartEdgesScene(device, scene);
     const KesSnapshot* pSnapshot = device.Core()->AcquireSnapshot();
     for (auto _ : state) {
         for (const KesProbe& probe : kProbes) {

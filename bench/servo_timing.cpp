@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "edges_scene_fixture.h"
 #include "forcelib/kes_device.h"
 #include "forcelib/kes_servo.h"
 #include "platform/pointer_source.h"
@@ -56,13 +57,8 @@ int main(int argc, char** argv)
         return 2;
     }
     CKesDevice device;
-    device.Core()->Open();
     CShapeScene scene;
-    scene.Build(ID_VIEW_EDGES, &device);
-    scene.CreateEffects(&device);
-    POINT origin{0, -50};
-    scene.MoveEffects(&origin);
-    scene.StartEffects();
+    StartEdgesScene(device, scene);
 
     const auto nTicks = static_cast<std::size_t>(seconds * 1000.0) + 16;
     std::vector<std::int64_t> stamps(nTicks);

@@ -98,12 +98,6 @@ std::size_t CKesDeviceCore::LiveCount() const
     return m_live.size();
 }
 
-std::vector<CKesEffect*> CKesDeviceCore::Running() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_running;
-}
-
 void CKesDeviceCore::Republish()
 {
     std::lock_guard lock(m_mutex);

@@ -45,8 +45,6 @@ public:
     bool IsRunning(const CKesEffect* pEffect) const;
     std::size_t RunningCount() const;
     std::size_t LiveCount() const;
-    // A copy of the running set, in start order.
-    std::vector<CKesEffect*> Running() const;
 
     // Copies the running effects into a new snapshot for the servo. Every
     // change of an effect's parameters or of the running set calls it.
