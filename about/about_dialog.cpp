@@ -19,8 +19,9 @@ namespace shapery::about {
 
 int MulDiv(int a, int b, int c)
 {
-    if (c == 0)
+    if (c == 0) {
         return -1;
+    }
     std::int64_t num = static_cast<std::int64_t>(a) * b;
     std::int64_t den = c;
     if (den < 0) {
@@ -29,16 +30,17 @@ int MulDiv(int a, int b, int c)
     }
     const std::int64_t half = den / 2;
     const std::int64_t q = num < 0 ? (num - half) / den : (num + half) / den;
-    if (q > INT32_MAX || q < -INT32_MAX)
+    if (q > INT32_MAX || q < -INT32_MAX) {
         return -1;
+    }
     return static_cast<int>(q);
 }
 
 QSize DialogBaseUnits(const QFont& font)
 {
     const QFontMetrics fm(font);
-    const int letters =
-        fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters = fm.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     // Half the width of a letter pair, rounded up: the classic average.
     return QSize((letters / 26 + 1) / 2, fm.height());
 }
@@ -57,8 +59,9 @@ QFont DialogFont(const DialogTemplate& tmpl)
     // box's proportions closest to what the template was drawn for.
     QString face = QString::fromStdString(tmpl.fontFace);
     if (face.isEmpty() || face == QLatin1String("MS Sans Serif") ||
-        face == QLatin1String("MS Shell Dlg"))
+        face == QLatin1String("MS Shell Dlg")) {
         face = QStringLiteral("Sans Serif");
+    }
     QFont font(face);
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(tmpl.pointSize > 0 ? tmpl.pointSize : 8);
@@ -85,8 +88,9 @@ Qt::Alignment StaticAlignment(DWORD style)
 DialogTemplate LoadTemplateOrEmpty()
 {
     DialogTemplate tmpl;
-    if (!shapery::about::LoadAboutTemplate(&tmpl))
+    if (!shapery::about::LoadAboutTemplate(&tmpl)) {
         tmpl = DialogTemplate{};
+    }
     return tmpl;
 }
 
@@ -98,7 +102,8 @@ CAboutDlg::CAboutDlg(QWidget* parent)
 }
 
 CAboutDlg::CAboutDlg(const DialogTemplate& tmpl, const QString& siteUrl, QWidget* parent)
-    : QDialog(parent ? parent : DefaultOwner()), m_strSiteUrl(siteUrl)
+    : QDialog(parent ? parent : DefaultOwner()),
+      m_strSiteUrl(siteUrl)
 {
     Create(tmpl);
     OnInitDialog();
@@ -108,12 +113,14 @@ CAboutDlg::~CAboutDlg() = default;
 
 QWidget* CAboutDlg::DefaultOwner()
 {
-    if (QWidget* active = QApplication::activeWindow())
+    if (QWidget* active = QApplication::activeWindow()) {
         return active;
+    }
     const auto windows = QApplication::topLevelWidgets();
     for (QWidget* w : windows) {
-        if (qobject_cast<QMainWindow*>(w) && w->isVisible())
+        if (qobject_cast<QMainWindow*>(w) && w->isVisible()) {
             return w;
+        }
     }
     return nullptr;
 }
@@ -122,20 +129,21 @@ void CAboutDlg::Create(const DialogTemplate& tmpl)
 {
     setWindowTitle(QString::fromStdString(tmpl.caption));
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    if (tmpl.style & WS_SYSMENU)
+    if (tmpl.style & WS_SYSMENU) {
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    }
     setWindowFlags(flags);
     setModal(true);
 
     const QIcon icon = shapery::about::AppIcon();
-    if (!icon.isNull())
+    if (!icon.isNull()) {
         setWindowIcon(icon);
+    }
 
     const QFont dlgFont = shapery::about::DialogFont(tmpl);
     setFont(dlgFont);
     m_baseUnits = shapery::about::DialogBaseUnits(dlgFont);
-    const QRect client =
-        shapery::about::DialogUnitsToPixels(m_baseUnits, 0, 0, tmpl.cx, tmpl.cy);
+    const QRect client = shapery::about::DialogUnitsToPixels(m_baseUnits, 0, 0, tmpl.cx, tmpl.cy);
     // The template's position (0, 0) asks for centring on the owner, which
     // QDialog does by itself when shown; only the size is ours to set.
     setFixedSize(client.size());
@@ -149,12 +157,14 @@ void CAboutDlg::Create(const DialogTemplate& tmpl)
             auto* button = new QPushButton(QString::fromStdString(item.text), this);
             button->setDefault((item.style & BS_DEFPUSHBUTTON) != 0);
             button->setAutoDefault(true);
-            if (item.id == IDOK)
+            if (item.id == IDOK) {
                 connect(button, &QPushButton::clicked, this, &QDialog::accept);
-            else if (item.id == IDCANCEL)
+            } else if (item.id == IDCANCEL) {
                 connect(button, &QPushButton::clicked, this, &QDialog::reject);
-            if (item.id == IDOK)
+            }
+            if (item.id == IDOK) {
                 m_pOk = button;
+            }
             button->setGeometry(rc);
             control = button;
             break;
@@ -164,8 +174,9 @@ void CAboutDlg::Create(const DialogTemplate& tmpl)
             // An icon control takes the size of the standard icon, whatever
             // the template says.
             const QSize iconSize(32, 32);
-            if (!icon.isNull())
+            if (!icon.isNull()) {
                 label->setPixmap(icon.pixmap(iconSize));
+            }
             label->setGeometry(QRect(rc.topLeft(), iconSize));
             control = label;
             break;
@@ -205,8 +216,9 @@ void CAboutDlg::Create(const DialogTemplate& tmpl)
             }
             break;
         }
-        if (control == nullptr)
+        if (control == nullptr) {
             continue;
+        }
         control->setProperty("controlId", item.id);
         m_controls.append(control);
     }
@@ -214,8 +226,9 @@ void CAboutDlg::Create(const DialogTemplate& tmpl)
 
 void CAboutDlg::DoDataExchange()
 {
-    if (m_controls.contains(&m_wndLink))
+    if (m_controls.contains(&m_wndLink)) {
         m_wndLink.SubclassWindow();
+    }
 }
 
 BOOL CAboutDlg::OnInitDialog()
@@ -223,10 +236,12 @@ BOOL CAboutDlg::OnInitDialog()
     DoDataExchange();
     // The label took the shown text as its first target; the full address
     // with its scheme is what a click must open and the tooltip must name.
-    if (m_wndLink.IsWindow() && !m_strSiteUrl.isEmpty())
+    if (m_wndLink.IsWindow() && !m_strSiteUrl.isEmpty()) {
         m_wndLink.SetTarget(m_strSiteUrl);
-    if (m_pOk)
+    }
+    if (m_pOk) {
         m_pOk->setFocus();
+    }
     return TRUE;
 }
 
@@ -234,8 +249,9 @@ void CAboutDlg::showEvent(QShowEvent* event)
 {
     const bool placeIt = !event->spontaneous() && !testAttribute(Qt::WA_Moved);
     QDialog::showEvent(event);
-    if (placeIt)
+    if (placeIt) {
         CentreOnOwner();
+    }
 }
 
 void CAboutDlg::CentreOnOwner()
@@ -248,8 +264,9 @@ void CAboutDlg::CentreOnOwner()
     QScreen* screen = owner ? owner->screen() : this->screen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
     const QRect around = owner ? owner->frameGeometry() : area;
-    if (around.isEmpty())
+    if (around.isEmpty()) {
         return;
+    }
     const QSize frame = frameGeometry().size();
     int x = around.x() + (around.width() - frame.width()) / 2;
     int y = around.y() + (around.height() - frame.height()) / 2;
@@ -262,7 +279,4 @@ void CAboutDlg::CentreOnOwner()
     setAttribute(Qt::WA_Moved, false);
 }
 
-int CAboutDlg::DoModal()
-{
-    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
-}
+int CAboutDlg::DoModal() { return exec() == QDialog::Accepted ? IDOK : IDCANCEL; }

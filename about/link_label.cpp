@@ -34,14 +34,16 @@ CLinkLabel::CLinkLabel(QWidget* parent)
 CLinkLabel::~CLinkLabel()
 {
     // A label destroyed under the pointer must not leave the grab dangling.
-    if (QWidget::mouseGrabber() == this)
+    if (QWidget::mouseGrabber() == this) {
         releaseMouse();
+    }
 }
 
 void CLinkLabel::SubclassWindow()
 {
-    if (m_bAttached)
+    if (m_bAttached) {
         return;
+    }
     PreSubclassWindow();
     m_bAttached = TRUE;
 }
@@ -52,10 +54,12 @@ void CLinkLabel::PreSubclassWindow()
 
     // Either the template text or the target may be given; each defaults to
     // the other.
-    if (m_strTarget.isEmpty())
+    if (m_strTarget.isEmpty()) {
         m_strTarget = text();
-    if (text().isEmpty())
+    }
+    if (text().isEmpty()) {
         setText(m_strTarget);
+    }
 
     m_fontLink = font();
     m_fontLink.setUnderline(m_bUnderlined != FALSE);
@@ -84,21 +88,24 @@ void CLinkLabel::SetTarget(const QString& strTarget)
 void CLinkLabel::SetFollowed(BOOL bFollowed)
 {
     m_bFollowed = bFollowed;
-    if (IsWindow())
+    if (IsWindow()) {
         update();
+    }
 }
 
 COLORREF CLinkLabel::CurrentTextColor() const
 {
-    if (m_bHover)
+    if (m_bHover) {
         return m_crHover;
+    }
     return m_bFollowed ? m_crFollowed : m_crLink;
 }
 
 void CLinkLabel::FitToText()
 {
-    if (!IsWindow() || !m_bFitToText)
+    if (!IsWindow() || !m_bFitToText) {
         return;
+    }
 
     // A child's geometry is already in its parent's client coordinates.
     const QRect rc = geometry();
@@ -138,8 +145,9 @@ void CLinkLabel::FitToText()
 
 void CLinkLabel::LoadHandCursor()
 {
-    if (m_bHandCursor)
+    if (m_bHandCursor) {
         return;
+    }
     setCursor(Qt::PointingHandCursor);
     m_bHandCursor = TRUE;
 }
@@ -154,8 +162,8 @@ void CLinkLabel::Beep() { QApplication::beep(); }
 void CLinkLabel::ShowOpenError(int nError)
 {
     QMessageBox box(QMessageBox::Warning, shapery::about::AppTitle(),
-                    QString::fromStdString(shapery::OpenErrorMessage(nError)),
-                    QMessageBox::Ok, window());
+                    QString::fromStdString(shapery::OpenErrorMessage(nError)), QMessageBox::Ok,
+                    window());
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -181,12 +189,13 @@ void CLinkLabel::paintEvent([[maybe_unused]] QPaintEvent* event)
     // aligned by the style word.
     const DWORD style = GetStyle();
     int flags = Qt::TextSingleLine;
-    if (style & SS_CENTER)
+    if (style & SS_CENTER) {
         flags |= Qt::AlignHCenter;
-    else if (style & SS_RIGHT)
+    } else if (style & SS_RIGHT) {
         flags |= Qt::AlignRight;
-    else
+    } else {
         flags |= Qt::AlignLeft;
+    }
     flags |= (style & SS_CENTERIMAGE) ? Qt::AlignVCenter : Qt::AlignTop;
 
     QPainter painter(this);
@@ -198,8 +207,9 @@ void CLinkLabel::paintEvent([[maybe_unused]] QPaintEvent* event)
 void CLinkLabel::mouseMoveEvent(QMouseEvent* event)
 {
     QLabel::mouseMoveEvent(event);
-    if (!IsWindow())
+    if (!IsWindow()) {
         return;
+    }
 
     if (m_bHover) {
         // Someone else took the grab (a popup, another widget): the label
@@ -208,8 +218,9 @@ void CLinkLabel::mouseMoveEvent(QMouseEvent* event)
             DropHover();
             return;
         }
-        if (rect().contains(event->position().toPoint()))
+        if (rect().contains(event->position().toPoint())) {
             return;
+        }
         DropHover();
     } else {
         m_bHover = TRUE;
@@ -224,8 +235,9 @@ void CLinkLabel::mousePressEvent(QMouseEvent* event)
 {
     QLabel::mousePressEvent(event);
     if (IsWindow() && (GetStyle() & SS_NOTIFY) && event->button() == Qt::LeftButton &&
-        rect().contains(event->position().toPoint()))
+        rect().contains(event->position().toPoint())) {
         OnLinkClicked();
+    }
 }
 
 void CLinkLabel::hideEvent(QHideEvent* event)
@@ -238,10 +250,12 @@ void CLinkLabel::RepaintNow() { repaint(); }
 
 void CLinkLabel::DropHover()
 {
-    if (QWidget::mouseGrabber() == this)
+    if (QWidget::mouseGrabber() == this) {
         releaseMouse();
-    if (!m_bHover)
+    }
+    if (!m_bHover) {
         return;
+    }
     m_bHover = FALSE;
     RepaintNow();
 }

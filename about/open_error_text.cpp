@@ -31,8 +31,9 @@ constexpr std::array<std::pair<int, const char*>, 13> kMessages{{
 std::string OpenErrorText(int nError)
 {
     for (const auto& [code, text] : kMessages) {
-        if (code == nError)
+        if (code == nError) {
             return text;
+        }
     }
     // std::to_string rather than a formatted buffer: no width to get wrong.
     return "Unknown Error (" + std::to_string(nError) + ") occurred.";

@@ -21,14 +21,18 @@ using AppInfoPtr = std::unique_ptr<GAppInfo, ObjectUnref>;
 
 int ClassicCodeFor(const GError* error)
 {
-    if (error == nullptr)
+    if (error == nullptr) {
         return kOpenFailedUnknown;
-    if (error->domain == G_SPAWN_ERROR)
+    }
+    if (error->domain == G_SPAWN_ERROR) {
         return ClassicCodeForSpawnError(error->code);
-    if (error->domain == G_IO_ERROR)
+    }
+    if (error->domain == G_IO_ERROR) {
         return ClassicCodeForIoError(error->code);
-    if (error->domain == G_SHELL_ERROR)
+    }
+    if (error->domain == G_SHELL_ERROR) {
         return 27;  // the registered command line cannot be parsed
+    }
     return kOpenFailedUnknown;
 }
 
@@ -36,8 +40,9 @@ int ClassicCodeFor(const GError* error)
 int LaunchDefault(const char* address)
 {
     GError* raw = nullptr;
-    if (g_app_info_launch_default_for_uri(address, nullptr, &raw))
+    if (g_app_info_launch_default_for_uri(address, nullptr, &raw)) {
         return kOpenSucceeded;
+    }
     const ErrorPtr error(raw);
     return ClassicCodeFor(error.get());
 }
@@ -47,8 +52,9 @@ int LaunchDefault(const char* address)
 int LaunchWebPageOpener(const char* address, int previous)
 {
     const AppInfoPtr app(g_app_info_get_default_for_type("text/html", FALSE));
-    if (!app)
+    if (!app) {
         return previous;
+    }
 
     // GIO fills the handler's field code from this list and starts it with
     // an argument vector: whatever the address holds, it arrives as one
@@ -56,8 +62,9 @@ int LaunchWebPageOpener(const char* address, int previous)
     GList uris{};
     uris.data = const_cast<char*>(address);  // GIO only reads the list
     GError* raw = nullptr;
-    if (g_app_info_launch_uris(app.get(), &uris, nullptr, &raw))
+    if (g_app_info_launch_uris(app.get(), &uris, nullptr, &raw)) {
         return kOpenSucceeded;
+    }
     const ErrorPtr error(raw);
     return ClassicCodeFor(error.get());
 }
@@ -160,12 +167,14 @@ int OpenAddress(const std::string& address)
 {
     // c_str() stops at an embedded zero, which would open a different
     // address than the one asked for.
-    if (address.find('\0') != std::string::npos)
+    if (address.find('\0') != std::string::npos) {
         return ClassicCodeForErrno(EINVAL);
+    }
 
     const int shellResult = LaunchDefault(address.c_str());
-    if (shellResult > 32)
+    if (shellResult > 32) {
         return shellResult;
+    }
     return LaunchWebPageOpener(address.c_str(), shellResult);
 }
 

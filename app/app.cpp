@@ -20,10 +20,7 @@ namespace {
 CShaperyDemoApp* g_pApp = nullptr;
 }  // namespace
 
-CShaperyDemoApp* AfxGetApp()
-{
-    return g_pApp;
-}
+CShaperyDemoApp* AfxGetApp() { return g_pApp; }
 
 CShaperyDemoApp::CShaperyDemoApp()
     : m_pMouse(nullptr),
@@ -131,15 +128,9 @@ void CShaperyDemoApp::OnAppAbout()
     OnForces(nForceCmd);
 }
 
-void CShaperyDemoApp::OnViewClipping()
-{
-    m_bClipCursor = m_bClipCursor ? FALSE : TRUE;
-}
+void CShaperyDemoApp::OnViewClipping() { m_bClipCursor = m_bClipCursor ? FALSE : TRUE; }
 
-void CShaperyDemoApp::OnUpdateViewClipping(CCmdUI* pCmdUI)
-{
-    pCmdUI->SetCheck(m_bClipCursor);
-}
+void CShaperyDemoApp::OnUpdateViewClipping(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_bClipCursor); }
 
 void CShaperyDemoApp::OnViewScene(UINT nID)
 {
@@ -176,10 +167,7 @@ void CShaperyDemoApp::OnUpdateForces(CCmdUI* pCmdUI)
     pCmdUI->SetRadio(pCmdUI->m_nID == m_nForceCmd);
 }
 
-void CShaperyDemoApp::OnFileNew()
-{
-    m_pDocument->OnNewDocument();
-}
+void CShaperyDemoApp::OnFileNew() { m_pDocument->OnNewDocument(); }
 
 void CShaperyDemoApp::OnFileOpen()
 {

@@ -18,12 +18,12 @@ QString VersionLine()
 int ParseCommandLine(const QStringList& arguments, CommandLine* pOut)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Demonstration of a force-feedback mouse: shapes whose walls, textures and\n"
-        "damping can be felt. Without a device it runs on a simulated one.\n\n"
-        "Environment:\n"
-        "  KES_DEVICE  force-feedback device: sim (the default) or none\n"
-        "  KES_TRACE   1 prints the force the hand would feel, on stderr"));
+    parser.setApplicationDescription(
+        QStringLiteral("Demonstration of a force-feedback mouse: shapes whose walls, textures and\n"
+                       "damping can be felt. Without a device it runs on a simulated one.\n\n"
+                       "Environment:\n"
+                       "  KES_DEVICE  force-feedback device: sim (the default) or none\n"
+                       "  KES_TRACE   1 prints the force the hand would feel, on stderr"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
@@ -42,7 +42,8 @@ int ParseCommandLine(const QStringList& arguments, CommandLine* pOut)
         return 2;
     }
     if (parser.isSet(help)) {
-        std::fputs(qUtf8Printable(parser.helpText().replace(QLatin1String("<executable_name>"), QLatin1String(kProgram))),
+        std::fputs(qUtf8Printable(parser.helpText().replace(QLatin1String("<executable_name>"),
+                                                            QLatin1String(kProgram))),
                    stdout);
         return 0;
     }

@@ -30,10 +30,7 @@ constexpr int kButtonHeight = 39;
 constexpr int kIndicatorTimerMs = 250;
 }  // namespace
 
-CMainFrame::CMainFrame()
-{
-    setAttribute(Qt::WA_DeleteOnClose, false);
-}
+CMainFrame::CMainFrame() { setAttribute(Qt::WA_DeleteOnClose, false); }
 
 CMainFrame::~CMainFrame()
 {
@@ -223,8 +220,7 @@ BOOL CMainFrame::RouteCommand(UINT nID)
 
 BOOL CMainFrame::RouteUpdate(CCmdUI* pCmdUI)
 {
-    if (CShaperyDemoApp* pApp = AfxGetApp();
-        pApp != nullptr && pApp->OnUpdateCmdMsg(pCmdUI)) {
+    if (CShaperyDemoApp* pApp = AfxGetApp(); pApp != nullptr && pApp->OnUpdateCmdMsg(pCmdUI)) {
         return TRUE;
     }
     switch (pCmdUI->m_nID) {
@@ -256,10 +252,7 @@ POINT CMainFrame::ClientOriginOnScreen() const
     return POINT{p.x(), p.y()};
 }
 
-RECT CMainFrame::ClientRect() const
-{
-    return RECT{0, 0, width(), height() - ClientTop()};
-}
+RECT CMainFrame::ClientRect() const { return RECT{0, 0, width(), height() - ClientTop()}; }
 
 void CMainFrame::OnMove()
 {
@@ -278,10 +271,9 @@ BOOL CMainFrame::OnSetCursor(QPoint ptScreen)
     const long long y = static_cast<long long>(ptScreen.y()) - origin.y;
     const RECT rc = ClientRect();
     extern const int g_nToolbarHeight;
-    const BOOL bInside = (y > g_nToolbarHeight && y < rc.bottom - kStatusBarHeight && x > 0 &&
-                          x < rc.right)
-                             ? TRUE
-                             : FALSE;
+    const BOOL bInside =
+        (y > g_nToolbarHeight && y < rc.bottom - kStatusBarHeight && x > 0 && x < rc.right) ? TRUE
+                                                                                            : FALSE;
     if (bInside == g_bCursorHidden) {
         return FALSE;
     }

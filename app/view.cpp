@@ -21,7 +21,9 @@ LONG Saturate(std::int64_t v)
 }  // namespace
 
 CShaperyDemoView::CShaperyDemoView(QWidget* parent)
-    : QWidget(parent), m_ptCursor{kNoCursor, kNoCursor}, m_nCursorRadius(6)
+    : QWidget(parent),
+      m_ptCursor{kNoCursor, kNoCursor},
+      m_nCursorRadius(6)
 {
     g_pView = this;
     setMouseTracking(true);

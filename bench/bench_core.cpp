@@ -15,12 +15,22 @@ namespace {
 // Inside each shape of the Edges scene, on the rims, in the crease, and
 // outside everything.
 constexpr std::array<POINT, 16> kProbePoints{{
-    {650, 115}, {700, 140}, {725, 115},  // green disc: centre, inside, rim
-    {410, 450}, {550, 449}, {699, 499},  // magenta box
-    {400, 225}, {330, 160}, {300, 110},  // red discs and their overlap
-    {125, 375}, {170, 315}, {125, 330},  // ring: wall, outer band, free hole
-    {40, 40},   {760, 560}, {500, 300},  // outside everything
-    {320, 80},                           // by the crease
+    {650, 115},
+    {700, 140},
+    {725, 115},  // green disc: centre, inside, rim
+    {410, 450},
+    {550, 449},
+    {699, 499},  // magenta box
+    {400, 225},
+    {330, 160},
+    {300, 110},  // red discs and their overlap
+    {125, 375},
+    {170, 315},
+    {125, 330},  // ring: wall, outer band, free hole
+    {40, 40},
+    {760, 560},
+    {500, 300},  // outside everything
+    {320, 80},   // by the crease
 }};
 
 void BM_EdgesClipPass(benchmark::State& state)
@@ -57,7 +67,10 @@ void BM_SceneRebuild(benchmark::State& state)
     }
     scene.Clear();
 }
-BENCHMARK(BM_SceneRebuild)->Arg(ID_VIEW_EDGES)->Arg(ID_VIEW_TEXTURES)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SceneRebuild)
+    ->Arg(ID_VIEW_EDGES)
+    ->Arg(ID_VIEW_TEXTURES)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

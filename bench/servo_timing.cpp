@@ -78,7 +78,8 @@ int main(int argc, char** argv)
                              });
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     }
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
     const double cpu = CpuSeconds() - cpuBefore;
     scene.Clear();
 
@@ -93,7 +94,8 @@ int main(int argc, char** argv)
     }
     std::sort(errors.begin(), errors.end());
     const auto at = [&](double q) {
-        return errors[std::min(errors.size() - 1, static_cast<std::size_t>(q * static_cast<double>(errors.size())))];
+        return errors[std::min(errors.size() - 1,
+                               static_cast<std::size_t>(q * static_cast<double>(errors.size())))];
     };
     std::printf("ticks: %zu in %.2f s (%.1f Hz)\n", n, wall, static_cast<double>(n) / wall);
     std::printf("period error |dt - 1 ms|: median %.1f us, p99 %.1f us, max %.1f us\n", at(0.5),

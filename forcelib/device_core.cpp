@@ -174,7 +174,4 @@ const KesSnapshot* CKesDeviceCore::AcquireSnapshot()
     }
 }
 
-void CKesDeviceCore::ReleaseSnapshot()
-{
-    m_pHazard.store(nullptr, std::memory_order_release);
-}
+void CKesDeviceCore::ReleaseSnapshot() { m_pHazard.store(nullptr, std::memory_order_release); }

@@ -13,8 +13,8 @@ int CKesDamper::Initialize(CKesDevice* pDevice, DWORD dwDamping, DWORD dwSaturat
 bool CKesDamper::DescribeCondition(KesConditionModel& model) const
 {
     const Params& p = m_params;
-    model = KesMakeDamper(p.dwDamping, p.dwSaturation, p.dwMinVelocity, p.dwAxes, p.lGainX,
-                          p.lGainY);
+    model =
+        KesMakeDamper(p.dwDamping, p.dwSaturation, p.dwMinVelocity, p.dwAxes, p.lGainX, p.lGainY);
     return true;
 }
 

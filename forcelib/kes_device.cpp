@@ -4,7 +4,4 @@
 
 CKesDevice::CKesDevice() : m_pCore(std::make_shared<CKesDeviceCore>()) {}
 
-CKesDevice::~CKesDevice()
-{
-    m_pCore->Close();
-}
+CKesDevice::~CKesDevice() { m_pCore->Close(); }

@@ -51,15 +51,9 @@ KesForce CKesEffect::ComputeForce(const KesProbe& probe) const
     return KesEvaluate(model, model.target, probe);
 }
 
-bool CKesEffect::Describe(KesEffectModel&) const
-{
-    return false;
-}
+bool CKesEffect::Describe(KesEffectModel&) const { return false; }
 
-bool CKesEffect::DescribeCondition(KesConditionModel&) const
-{
-    return false;
-}
+bool CKesEffect::DescribeCondition(KesConditionModel&) const { return false; }
 
 void CKesEffect::Republish() const
 {
@@ -86,7 +80,4 @@ KesConditionModel CKesEffect::InsideModel() const
     return model;
 }
 
-bool CKesEffect::IsRunning() const
-{
-    return m_pCore && m_pCore->IsRunning(this);
-}
+bool CKesEffect::IsRunning() const { return m_pCore && m_pCore->IsRunning(this); }

@@ -1,12 +1,11 @@
 #include "forcelib/kes_ellipse.h"
 
 int CKesEllipse::Initialize(CKesDevice* pDevice, DWORD dwWidth, DWORD dwHeight, LONG lStiffness,
-                            DWORD dwWallWidth, DWORD dwSaturation, DWORD dwWallMask,
-                            DWORD dwFlags, POINT ptCenter, CKesEffect* pInside, LONG lRotation,
-                            DWORD dwDuration)
+                            DWORD dwWallWidth, DWORD dwSaturation, DWORD dwWallMask, DWORD dwFlags,
+                            POINT ptCenter, CKesEffect* pInside, LONG lRotation, DWORD dwDuration)
 {
-    m_params = Params{dwWidth,  dwHeight, lStiffness, dwWallWidth, dwSaturation,
-                      dwWallMask, dwFlags, ptCenter,   lRotation,   dwDuration};
+    m_params = Params{dwWidth,    dwHeight, lStiffness, dwWallWidth, dwSaturation,
+                      dwWallMask, dwFlags,  ptCenter,   lRotation,   dwDuration};
     SetInside(pInside);
     const int result = Attach(pDevice);
     Republish();
@@ -24,9 +23,9 @@ bool CKesEllipse::Describe(KesEffectModel& model) const
 {
     const Params& p = m_params;
     model.id = Id();
-    model.wall = KesMakeEllipseWall(KesEllipseArgs{p.dwWidth, p.dwHeight, p.lStiffness,
-                                                   p.dwWallWidth, p.dwSaturation, p.dwWallMask,
-                                                   p.ptCenter});
+    model.wall =
+        KesMakeEllipseWall(KesEllipseArgs{p.dwWidth, p.dwHeight, p.lStiffness, p.dwWallWidth,
+                                          p.dwSaturation, p.dwWallMask, p.ptCenter});
     model.inner = InsideModel();
     model.target = KesEllipsePlacement(p.ptCenter);
     model.durationNs = PlayTimeNs(p.dwDuration);

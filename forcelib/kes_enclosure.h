@@ -8,17 +8,17 @@
 class CKesEnclosure : public CKesEffect {
 public:
     struct Params {
-        RECT rc{0, 0, 0, 0};               // the rectangle, in the coordinates last given
-        LONG lTopBottomStiffness = 0;      // stiffness of the top and bottom walls
-        LONG lLeftRightStiffness = 0;      // stiffness of the left and right walls
-        DWORD dwTopBottomWallWidth = 0;    // pixels
-        DWORD dwLeftRightWallWidth = 0;    // pixels
-        DWORD dwTopBottomSaturation = 0;   // largest force of the top and bottom walls
-        DWORD dwLeftRightSaturation = 0;   // largest force of the left and right walls
-        DWORD dwWallMask = 0;              // faces of the walls that push
-        DWORD dwFlags = 0;                 // reserved, 0
-        LONG lRotation = 0;                // reserved, 0
-        DWORD dwDuration = 0;              // milliseconds; 0 plays until deleted
+        RECT rc{0, 0, 0, 0};              // the rectangle, in the coordinates last given
+        LONG lTopBottomStiffness = 0;     // stiffness of the top and bottom walls
+        LONG lLeftRightStiffness = 0;     // stiffness of the left and right walls
+        DWORD dwTopBottomWallWidth = 0;   // pixels
+        DWORD dwLeftRightWallWidth = 0;   // pixels
+        DWORD dwTopBottomSaturation = 0;  // largest force of the top and bottom walls
+        DWORD dwLeftRightSaturation = 0;  // largest force of the left and right walls
+        DWORD dwWallMask = 0;             // faces of the walls that push
+        DWORD dwFlags = 0;                // reserved, 0
+        LONG lRotation = 0;               // reserved, 0
+        DWORD dwDuration = 0;             // milliseconds; 0 plays until deleted
     };
 
     CKesEnclosure() = default;
@@ -26,10 +26,9 @@ public:
 
     // The rectangle is copied; the caller's may go away after the call.
     int Initialize(CKesDevice* pDevice, const RECT* pRect, LONG lTopBottomStiffness,
-                   LONG lLeftRightStiffness, DWORD dwTopBottomWallWidth,
-                   DWORD dwLeftRightWallWidth, DWORD dwTopBottomSaturation,
-                   DWORD dwLeftRightSaturation, DWORD dwWallMask, DWORD dwFlags,
-                   CKesEffect* pInside, LONG lRotation, DWORD dwDuration);
+                   LONG lLeftRightStiffness, DWORD dwTopBottomWallWidth, DWORD dwLeftRightWallWidth,
+                   DWORD dwTopBottomSaturation, DWORD dwLeftRightSaturation, DWORD dwWallMask,
+                   DWORD dwFlags, CKesEffect* pInside, LONG lRotation, DWORD dwDuration);
     // Moves and resizes the rectangle, keeping every other setting; works while
     // playing. The rectangle is copied.
     int ChangeRect(const RECT* pRect);

@@ -5,10 +5,7 @@
 
 namespace {
 
-double Abs(LONG value)
-{
-    return std::fabs(static_cast<double>(value));
-}
+double Abs(LONG value) { return std::fabs(static_cast<double>(value)); }
 
 // Pull toward the nearest grid line along one axis. p is the probe's
 // coordinate, [lo, hi) the bounds the lines are laid out in; unbounded
@@ -34,8 +31,8 @@ double GridAxisForce(const KesGridAxisModel& axis, double p, double lo, double h
     // way out and falls back to nothing at the edge of the detent, so the
     // force never jumps as the probe crosses into or out of a detent.
     const double half = axis.dHalfWidth * 0.5;
-    double magnitude = away <= half ? axis.dPeak * away / half
-                                    : axis.dPeak * (axis.dHalfWidth - away) / half;
+    double magnitude =
+        away <= half ? axis.dPeak * away / half : axis.dPeak * (axis.dHalfWidth - away) / half;
     magnitude = std::min(magnitude, axis.dSaturation);
     return delta > 0.0 ? -magnitude : magnitude;
 }
@@ -52,8 +49,8 @@ KesForce ConditionForce(const KesConditionModel& cond, const KesProbe& probe,
         if (std::hypot(probe.vx, probe.vy) < d.dMinSpeed) {
             break;
         }
-        force = KesClampMagnitude(KesForce{-d.dGainPerSpeedX * probe.vx, -d.dGainPerSpeedY * probe.vy},
-                                  d.dSaturation);
+        force = KesClampMagnitude(
+            KesForce{-d.dGainPerSpeedX * probe.vx, -d.dGainPerSpeedY * probe.vy}, d.dSaturation);
         break;
     }
     case KesConditionModel::Kind::Grid: {
@@ -180,10 +177,9 @@ KesForce KesEvaluate(const KesEffectModel& model, const KesPlacement& placement,
         break;
     case KesWallModel::Kind::Ellipse:
         wall = EllipseForce(model.wall, placement, probe, bInside);
-        bounds = KesPlacement{placement.x0 - model.wall.dHalfWidth,
-                              placement.y0 - model.wall.dHalfHeight,
-                              placement.x0 + model.wall.dHalfWidth,
-                              placement.y0 + model.wall.dHalfHeight};
+        bounds = KesPlacement{
+            placement.x0 - model.wall.dHalfWidth, placement.y0 - model.wall.dHalfHeight,
+            placement.x0 + model.wall.dHalfWidth, placement.y0 + model.wall.dHalfHeight};
         break;
     case KesWallModel::Kind::Enclosure:
         wall = EnclosureForce(model.wall, placement, probe, bInside);
@@ -246,8 +242,7 @@ KesWallModel KesMakeEllipseWall(const KesEllipseArgs& args)
 
 KesPlacement KesEllipsePlacement(POINT ptCenter)
 {
-    return KesPlacement{static_cast<double>(ptCenter.x), static_cast<double>(ptCenter.y), 0.0,
-                        0.0};
+    return KesPlacement{static_cast<double>(ptCenter.x), static_cast<double>(ptCenter.y), 0.0, 0.0};
 }
 
 KesWallModel KesMakeEnclosureWall(const KesEnclosureArgs& args)

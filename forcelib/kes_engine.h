@@ -33,9 +33,9 @@ struct KesDamperModel {
 };
 
 struct KesGridAxisModel {
-    double dSpacing = 0.0;    // pixels; 0 = no detents on this axis
-    double dOffset = 0.0;     // first line, from the bounds' left (or top)
-    double dPeak = 0.0;       // largest pull
+    double dSpacing = 0.0;  // pixels; 0 = no detents on this axis
+    double dOffset = 0.0;   // first line, from the bounds' left (or top)
+    double dPeak = 0.0;     // largest pull
     double dSaturation = 0.0;
     double dHalfWidth = 0.0;  // how far from its line a detent reaches
 };
@@ -67,10 +67,10 @@ struct KesWallModel {
     // is the distance once the longer axis is shrunk to the shorter.
     double sx = 1.0;
     double sy = 1.0;
-    double dOutline = 0.0;  // d on the drawn ellipse: half the shorter axis
-    double dOuter = 0.0;    // outer face
-    double dInner = 0.0;    // inner face (unused when the inside is solid)
-    double dMiddle = 0.0;   // points at d >= this go to the outer face
+    double dOutline = 0.0;     // d on the drawn ellipse: half the shorter axis
+    double dOuter = 0.0;       // outer face
+    double dInner = 0.0;       // inner face (unused when the inside is solid)
+    double dMiddle = 0.0;      // points at d >= this go to the outer face
     double dHalfWidth = 0.0;   // half the ellipse's width and height: the
     double dHalfHeight = 0.0;  // bounds a carried grid is laid out in
 

@@ -7,15 +7,15 @@
 class CKesGrid : public CKesCondition {
 public:
     struct Params {
-        DWORD dwRowSpacing = 0;       // pixels between horizontal lines
-        DWORD dwColumnSpacing = 0;    // pixels between vertical lines
-        LONG lColumnStiffness = 0;    // pull toward vertical lines (along x)
-        LONG lRowStiffness = 0;       // pull toward horizontal lines (along y)
-        DWORD dwRowOffset = 0;        // first horizontal line, from the top
-        DWORD dwColumnOffset = 0;     // first vertical line, from the left
-        DWORD dwColumnSaturation = 0; // largest force along x
-        DWORD dwRowSaturation = 0;    // largest force along y
-        DWORD dwDuration = 0;         // milliseconds; 0 plays until deleted
+        DWORD dwRowSpacing = 0;        // pixels between horizontal lines
+        DWORD dwColumnSpacing = 0;     // pixels between vertical lines
+        LONG lColumnStiffness = 0;     // pull toward vertical lines (along x)
+        LONG lRowStiffness = 0;        // pull toward horizontal lines (along y)
+        DWORD dwRowOffset = 0;         // first horizontal line, from the top
+        DWORD dwColumnOffset = 0;      // first vertical line, from the left
+        DWORD dwColumnSaturation = 0;  // largest force along x
+        DWORD dwRowSaturation = 0;     // largest force along y
+        DWORD dwDuration = 0;          // milliseconds; 0 plays until deleted
     };
 
     CKesGrid() = default;
@@ -23,8 +23,8 @@ public:
 
     virtual int Initialize(CKesDevice* pDevice, DWORD dwRowSpacing, DWORD dwColumnSpacing,
                            LONG lColumnStiffness, LONG lRowStiffness, DWORD dwRowOffset,
-                           DWORD dwColumnOffset, DWORD dwColumnSaturation,
-                           DWORD dwRowSaturation, DWORD dwDuration);
+                           DWORD dwColumnOffset, DWORD dwColumnSaturation, DWORD dwRowSaturation,
+                           DWORD dwDuration);
 
     const Params& GetParams() const { return m_params; }
     // On its own (started by itself) a condition plays everywhere.

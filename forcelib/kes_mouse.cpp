@@ -39,10 +39,7 @@ std::string Printable(const char* value)
 
 CKesMouse::CKesMouse() = default;
 
-CKesMouse::~CKesMouse()
-{
-    StopServo();
-}
+CKesMouse::~CKesMouse() { StopServo(); }
 
 void CKesMouse::StopServo()
 {
@@ -74,8 +71,10 @@ int CKesMouse::Initialize(void* /*hInstance*/, void* hWnd, DWORD /*dwVersion*/, 
         return 1;
     }
     if (name != "none") {
-        std::fprintf(stderr, "kesforce: unknown force-feedback device \"%s\" in KES_DEVICE "
-                             "(known: sim, none)\n", name.c_str());
+        std::fprintf(stderr,
+                     "kesforce: unknown force-feedback device \"%s\" in KES_DEVICE "
+                     "(known: sim, none)\n",
+                     name.c_str());
     }
     return 0;
 }

@@ -11,10 +11,7 @@
 
 namespace {
 
-double Seconds(std::chrono::nanoseconds t)
-{
-    return std::chrono::duration<double>(t).count();
-}
+double Seconds(std::chrono::nanoseconds t) { return std::chrono::duration<double>(t).count(); }
 
 double StepToward(double from, double to, double maxStep)
 {
@@ -105,10 +102,9 @@ KesForce CKesServo::Render(std::chrono::nanoseconds now, const KesProbe& probe)
         if (model.durationNs > 0 && age.count() >= model.durationNs) {
             continue;
         }
-        const double ramp =
-            m_settings.rampTime.count() <= 0
-                ? 1.0
-                : std::clamp(Seconds(age) / Seconds(m_settings.rampTime), 0.0, 1.0);
+        const double ramp = m_settings.rampTime.count() <= 0
+                                ? 1.0
+                                : std::clamp(Seconds(age) / Seconds(m_settings.rampTime), 0.0, 1.0);
         const KesForce f = KesEvaluate(model, it->at, probe);
         total.x += ramp * f.x;
         total.y += ramp * f.y;
@@ -163,10 +159,9 @@ KesServoRecord CKesServo::LastRecord() const
         r.time = std::chrono::nanoseconds(m_recTime.load(std::memory_order_relaxed));
         r.force = KesForce{m_recFx.load(std::memory_order_relaxed),
                            m_recFy.load(std::memory_order_relaxed)};
-        r.probe = KesProbe{m_recX.load(std::memory_order_relaxed),
-                           m_recY.load(std::memory_order_relaxed),
-                           m_recVx.load(std::memory_order_relaxed),
-                           m_recVy.load(std::memory_order_relaxed)};
+        r.probe = KesProbe{
+            m_recX.load(std::memory_order_relaxed), m_recY.load(std::memory_order_relaxed),
+            m_recVx.load(std::memory_order_relaxed), m_recVy.load(std::memory_order_relaxed)};
         r.ticks = m_recTicks.load(std::memory_order_relaxed);
         r.changes = m_recChanges.load(std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_acquire);
@@ -179,15 +174,14 @@ KesServoRecord CKesServo::LastRecord() const
 CKesServoThread::CKesServoThread(KesDeviceCorePtr pCore, IPointerSource* pPointer,
                                  std::chrono::nanoseconds period,
                                  std::function<void(std::chrono::nanoseconds)> onTick)
-    : m_servo(std::move(pCore), pPointer), m_period(period), m_onTick(std::move(onTick))
+    : m_servo(std::move(pCore), pPointer),
+      m_period(period),
+      m_onTick(std::move(onTick))
 {
     m_thread = std::thread([this] { Run(); });
 }
 
-CKesServoThread::~CKesServoThread()
-{
-    Stop();
-}
+CKesServoThread::~CKesServoThread() { Stop(); }
 
 void CKesServoThread::Stop()
 {
@@ -214,9 +208,8 @@ void CKesServoThread::Run()
         if (now - next > 5 * m_period) {
             next = now + m_period;
         }
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            next.time_since_epoch())
-                            .count();
+        const auto ns =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch()).count();
         timespec ts{};
         ts.tv_sec = static_cast<time_t>(ns / 1000000000);
         ts.tv_nsec = static_cast<long>(ns % 1000000000);

@@ -14,7 +14,9 @@
 class CPen {
 public:
     CPen(int nPenStyle, int nWidth, COLORREF crColor)
-        : m_nStyle(nPenStyle), m_nWidth(nWidth), m_crColor(crColor)
+        : m_nStyle(nPenStyle),
+          m_nWidth(nWidth),
+          m_crColor(crColor)
     {
     }
     CPen(const CPen&) = delete;

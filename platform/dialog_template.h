@@ -28,11 +28,11 @@
 struct DialogItemTemplate {
     enum class Kind { Static, Button, Icon };
     Kind kind = Kind::Static;
-    int id = 0;            // control number; IDC_STATIC (-1) for plain labels
-    std::string text;      // label text, button caption, or the icon's number as text
-    int x = 0, y = 0;      // dialog units
-    int cx = 0, cy = 0;    // dialog units
-    DWORD style = 0;       // style bits beyond WS_CHILD | WS_VISIBLE
+    int id = 0;          // control number; IDC_STATIC (-1) for plain labels
+    std::string text;    // label text, button caption, or the icon's number as text
+    int x = 0, y = 0;    // dialog units
+    int cx = 0, cy = 0;  // dialog units
+    DWORD style = 0;     // style bits beyond WS_CHILD | WS_VISIBLE
 };
 
 struct DialogTemplate {

@@ -21,8 +21,8 @@ public:
 
     struct Call {
         Op op;
-        RECT rc;   // Ellipse, Rectangle
-        POINT pt;  // MoveTo target, LineTo end point
+        RECT rc;     // Ellipse, Rectangle
+        POINT pt;    // MoveTo target, LineTo end point
         POINT from;  // LineTo start point
         PenState pen;
         COLORREF brush;

@@ -12,11 +12,8 @@
 int g_nForcePercent = 100;
 
 const ForceLevel g_aForceLevels[5] = {
-    {ID_FORCES_OFF, 0},
-    {ID_FORCES_MIN, 16},
-    {ID_FORCES_WEAK, 33},
-    {ID_FORCES_MEDIUM, 58},
-    {ID_FORCES_MAX, 100},
+    {ID_FORCES_OFF, 0},     {ID_FORCES_MIN, 16},  {ID_FORCES_WEAK, 33},
+    {ID_FORCES_MEDIUM, 58}, {ID_FORCES_MAX, 100},
 };
 
 int ForcePercentOf(UINT nCommand)
@@ -101,26 +98,26 @@ void CShapeScene::Build(UINT nSceneId, CKesDevice* pDevice)
 
     if (nSceneId == ID_VIEW_EDGES) {
         m_nShapes = 5;
-        m_apShapes[0] = MakeDisc({RGB(0, 0, 0), RGB(0, 255, 0), 1, {650, 115}, 75, 73, -10000,
-                                  10000, 255});
-        m_apShapes[1] = MakeBox({RGB(0, 0, 0), RGB(255, 0, 255), 1, {400, 400, 700, 500},
-                                 -10000, 0, 0});
-        m_apShapes[2] = MakeDisc({RGB(200, 0, 0), RGB(200, 0, 0), 1, {350, 175}, 100, 98, -10000,
-                                  10000, 102});
-        m_apShapes[3] = MakeDisc({RGB(200, 0, 0), RGB(200, 0, 0), 1, {275, 100}, 50, 48, -10000,
-                                  10000, 102});
+        m_apShapes[0] =
+            MakeDisc({RGB(0, 0, 0), RGB(0, 255, 0), 1, {650, 115}, 75, 73, -10000, 10000, 255});
+        m_apShapes[1] =
+            MakeBox({RGB(0, 0, 0), RGB(255, 0, 255), 1, {400, 400, 700, 500}, -10000, 0, 0});
+        m_apShapes[2] =
+            MakeDisc({RGB(200, 0, 0), RGB(200, 0, 0), 1, {350, 175}, 100, 98, -10000, 10000, 102});
+        m_apShapes[3] =
+            MakeDisc({RGB(200, 0, 0), RGB(200, 0, 0), 1, {275, 100}, 50, 48, -10000, 10000, 102});
         m_apShapes[4] = MakeEdgesRing();
     } else if (nSceneId == ID_VIEW_TEXTURES) {
         m_nShapes = 4;
         auto* pDamper = new CKesDamper;
         pDamper->Initialize(pDevice, 6000, static_cast<DWORD>(ScaleForce(10000)), 1, 3, 1, 1, 0);
-        m_apShapes[0] = MakeDisc({RGB(0, 0, 0), RGB(0, 0, 255), 1, {200, 200}, 175, 0, 0, 0, 102},
-                                 pDamper);
-        m_apShapes[1] = MakeBox({RGB(255, 0, 0), RGB(255, 255, 255), 1, {325, 350, 477, 502}, 0,
-                                 8, 8});
-        m_apShapes[2] = MakeBox({RGB(200, 200, 10), RGB(255, 255, 255), 2, {575, 325, 775, 525},
-                                 0, 25, 0});
-        m_apShapes[3] = MakeBox({RGB(0, 255, 0), RGB(255, 255, 255), 2, {425, 50, 725, 254}, 0,
-                                 0, 12});
+        m_apShapes[0] =
+            MakeDisc({RGB(0, 0, 0), RGB(0, 0, 255), 1, {200, 200}, 175, 0, 0, 0, 102}, pDamper);
+        m_apShapes[1] =
+            MakeBox({RGB(255, 0, 0), RGB(255, 255, 255), 1, {325, 350, 477, 502}, 0, 8, 8});
+        m_apShapes[2] =
+            MakeBox({RGB(200, 200, 10), RGB(255, 255, 255), 2, {575, 325, 775, 525}, 0, 25, 0});
+        m_apShapes[3] =
+            MakeBox({RGB(0, 255, 0), RGB(255, 255, 255), 2, {425, 50, 725, 254}, 0, 0, 12});
     }
 }

@@ -24,10 +24,7 @@ std::int64_t SquaredDistance(POINT a, POINT b)
 
 CShapeScene::CShapeScene() : m_apShapes{}, m_nShapes(0), m_nSceneId(0) {}
 
-CShapeScene::~CShapeScene()
-{
-    Clear();
-}
+CShapeScene::~CShapeScene() { Clear(); }
 
 void CShapeScene::Clear()
 {

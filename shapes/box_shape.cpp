@@ -21,13 +21,15 @@ void CBoxShape::Draw(CDC* pDC)
     // point unpainted. A spacing that is not positive draws nothing, where a
     // zero or negative step would never end.
     if (m_nGridX > 0) {
-        for (long long x = static_cast<long long>(rc.left) + m_nGridX; x < rc.right; x += m_nGridX) {
+        for (long long x = static_cast<long long>(rc.left) + m_nGridX; x < rc.right;
+             x += m_nGridX) {
             pDC->MoveTo(static_cast<int>(x), rc.top);
             pDC->LineTo(static_cast<int>(x), rc.bottom - 1);
         }
     }
     if (m_nGridY > 0) {
-        for (long long y = static_cast<long long>(rc.top) + m_nGridY; y < rc.bottom; y += m_nGridY) {
+        for (long long y = static_cast<long long>(rc.top) + m_nGridY; y < rc.bottom;
+             y += m_nGridY) {
             pDC->MoveTo(rc.left, static_cast<int>(y));
             pDC->LineTo(rc.right - 1, static_cast<int>(y));
         }

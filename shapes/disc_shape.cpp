@@ -35,9 +35,9 @@ BOOL CDiscShape::ClipPoint(POINT* pPoint)
     const auto fdx = static_cast<float>(dx);
     const auto fdy = static_cast<float>(dy);
 
-    const auto dist = static_cast<float>(
-        std::sqrt(static_cast<double>(dy) * static_cast<double>(fdy) +
-                  static_cast<double>(fdx) * static_cast<double>(fdx)));
+    const auto dist =
+        static_cast<float>(std::sqrt(static_cast<double>(dy) * static_cast<double>(fdy) +
+                                     static_cast<double>(fdx) * static_cast<double>(fdx)));
     const auto fR = static_cast<float>(m_nRadius);
     if (dist > fR) {
         return FALSE;
@@ -47,9 +47,9 @@ BOOL CDiscShape::ClipPoint(POINT* pPoint)
         pPoint->y = cy + m_nRadius;
         return TRUE;
     }
-    pPoint->x = TruncToInt(static_cast<double>(fR) * static_cast<double>(fdx) /
-                               static_cast<double>(dist) + cx);
-    pPoint->y = TruncToInt(static_cast<double>(m_nRadius) * static_cast<double>(fdy) /
-                               static_cast<double>(dist) + cy);
+    pPoint->x = TruncToInt(
+        static_cast<double>(fR) * static_cast<double>(fdx) / static_cast<double>(dist) + cx);
+    pPoint->y = TruncToInt(
+        static_cast<double>(m_nRadius) * static_cast<double>(fdy) / static_cast<double>(dist) + cy);
     return TRUE;
 }

@@ -54,10 +54,7 @@ CShape::~CShape()
 
 void CShape::Draw(CDC*) {}
 
-BOOL CShape::ClipPoint(POINT*)
-{
-    return FALSE;
-}
+BOOL CShape::ClipPoint(POINT*) { return FALSE; }
 
 void CShape::CreateEffect(CKesDevice*) {}
 

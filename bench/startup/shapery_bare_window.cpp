@@ -22,7 +22,8 @@ namespace {
 class BareView : public QWidget {
 public:
     BareView(const QElapsedTimer& clock, bool exitAfterPaint)
-        : m_clock(clock), m_exitAfterPaint(exitAfterPaint)
+        : m_clock(clock),
+          m_exitAfterPaint(exitAfterPaint)
     {
     }
 

@@ -17,10 +17,7 @@ void CCmdUI::SetCheck(int nCheck)
     m_pAction->setChecked(nCheck != 0);
 }
 
-void CCmdUI::Enable(BOOL bOn)
-{
-    m_pAction->setEnabled(bOn != FALSE);
-}
+void CCmdUI::Enable(BOOL bOn) { m_pAction->setEnabled(bOn != FALSE); }
 
 CCommandActions::CCommandActions(QObject* parent) : QObject(parent) {}
 

@@ -15,10 +15,7 @@ namespace {
 // QRect widths stay within int.
 constexpr std::int64_t kFar = std::int64_t{1} << 24;
 
-QColor ToQColor(COLORREF cr)
-{
-    return QColor(GetRValue(cr), GetGValue(cr), GetBValue(cr));
-}
+QColor ToQColor(COLORREF cr) { return QColor(GetRValue(cr), GetGValue(cr), GetBValue(cr)); }
 
 std::int64_t Abs64(std::int64_t v) { return v < 0 ? -v : v; }
 
@@ -58,10 +55,7 @@ CQPainterDC::~CQPainterDC()
     }
 }
 
-std::int64_t CQPainterDC::PenWidth() const
-{
-    return std::max(1, CurrentPen().GetWidth());
-}
+std::int64_t CQPainterDC::PenWidth() const { return std::max(1, CurrentPen().GetWidth()); }
 
 QColor CQPainterDC::PenColor() const { return ToQColor(CurrentPen().GetColor()); }
 
@@ -95,8 +89,8 @@ CQPainterDC::Area CQPainterDC::VisibleArea() const
     return area;
 }
 
-void CQPainterDC::Fill(const Area& visible, std::int64_t left, std::int64_t top,
-                       std::int64_t right, std::int64_t bottom, const QColor& color)
+void CQPainterDC::Fill(const Area& visible, std::int64_t left, std::int64_t top, std::int64_t right,
+                       std::int64_t bottom, const QColor& color)
 {
     left = std::max(left, visible.left);
     top = std::max(top, visible.top);
@@ -153,8 +147,8 @@ BOOL CQPainterDC::DoEllipse(const RECT& rc)
     const Area visible = VisibleArea();
     // A pen wider than half the box leaves no inside; capping it there keeps
     // the per-row work below bounded by the box's size.
-    const std::int64_t w = std::min(
-        PenWidth(), std::min(rows.Right() - rows.Left(), rows.Bottom() - rows.Top()));
+    const std::int64_t w =
+        std::min(PenWidth(), std::min(rows.Right() - rows.Left(), rows.Bottom() - rows.Top()));
     const QColor pen = PenColor();
     const QColor brush = BrushColor();
     const std::int64_t yBegin = std::max(rows.Top(), visible.top);

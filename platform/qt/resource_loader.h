@@ -47,14 +47,14 @@ bool ParseStringTable(const QByteArray& json, QHash<UINT, QString>* out);
 
 // The status bar's panes in order: the message pane, then Caps, Num and
 // Scroll Lock. Each lock pane shows its string while its lock is on.
-inline constexpr std::array<UINT, 4> kStatusIndicators = {
-    ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
+inline constexpr std::array<UINT, 4> kStatusIndicators = {ID_SEPARATOR, ID_INDICATOR_CAPS,
+                                                          ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
 
 // --- menu -------------------------------------------------------------------
 
 struct MenuItemTemplate {
-    QString text;      // with its '&' mnemonic; a tab precedes the shortcut text
-    UINT id = 0;       // command id; 0 for separators and pop-ups
+    QString text;  // with its '&' mnemonic; a tab precedes the shortcut text
+    UINT id = 0;   // command id; 0 for separators and pop-ups
     bool separator = false;
     bool checked = false;  // the mark the template shows before any update
     bool isPopup = false;
@@ -97,7 +97,7 @@ bool LoadAccelTable(UINT id, std::vector<AccelEntry>* out);
 
 struct ToolBarRecord {
     WORD version = 0;
-    WORD imageWidth = 0;   // as declared; the real images are 32 x 32
+    WORD imageWidth = 0;  // as declared; the real images are 32 x 32
     WORD imageHeight = 0;
     std::vector<UINT> items;  // command ids; 0 is a separator
 

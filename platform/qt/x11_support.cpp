@@ -20,10 +20,7 @@ Display* SharedDisplay()
     return s_pDisplay;
 }
 
-bool OnX11()
-{
-    return QGuiApplication::platformName() == QLatin1String("xcb");
-}
+bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 bool NamedIndicatorOn(Display* pDisplay, Atom atom)
 {

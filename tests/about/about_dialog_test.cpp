@@ -52,8 +52,9 @@ class AboutDialogTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        for (QWidget* w : QApplication::topLevelWidgets())
+        for (QWidget* w : QApplication::topLevelWidgets()) {
             EXPECT_FALSE(w->isVisible()) << "left-over window " << w->metaObject()->className();
+        }
     }
 
     // Runs `act` on the box once it is up, while DoModal runs.
@@ -62,8 +63,9 @@ protected:
         QTimer poll;
         poll.setInterval(5);
         QObject::connect(&poll, &QTimer::timeout, &dlg, [&] {
-            if (QApplication::activeModalWidget() != &dlg || !dlg.isVisible())
+            if (QApplication::activeModalWidget() != &dlg || !dlg.isVisible()) {
                 return;
+            }
             poll.stop();
             act(dlg);
         });
@@ -127,8 +129,9 @@ TEST_F(AboutDialogTest, HasTheTemplatesCaptionSizeAndSevenControlsInOrder)
     // Drawing order follows the template.
     QList<QWidget*> children;
     for (QObject* o : dlg.children()) {
-        if (auto* w = qobject_cast<QWidget*>(o); w && controls.contains(w))
+        if (auto* w = qobject_cast<QWidget*>(o); w && controls.contains(w)) {
             children.append(w);
+        }
     }
     EXPECT_EQ(children, controls);
 }
@@ -154,8 +157,8 @@ TEST_F(AboutDialogTest, LinkSitsOnTheLineOfDemosFromAndIsAsWideAsItsText)
     ASSERT_EQ(qobject_cast<QLabel*>(demosFrom)->text(), QStringLiteral("demos from:"));
 
     EXPECT_EQ(link.y(), demosFrom->y());
-    EXPECT_EQ(link.pos(), shapery::about::DialogUnitsToPixels(dlg.BaseUnits(), 87, 53, 0, 0)
-                              .topLeft());
+    EXPECT_EQ(link.pos(),
+              shapery::about::DialogUnitsToPixels(dlg.BaseUnits(), 87, 53, 0, 0).topLeft());
     // Right of "demos from:", not over it.
     EXPECT_GE(link.x(), demosFrom->x() + demosFrom->width());
 
@@ -201,11 +204,7 @@ TEST_F(AboutDialogTest, OkEnterEscapeAndTheCloseBoxEndIt)
         {"Enter", [](QDialog& d) { QTest::keyClick(&d, Qt::Key_Enter); }, IDOK},
         {"Escape", [](QDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, IDCANCEL},
         {"CloseBox", [](QDialog& d) { d.close(); }, IDCANCEL},
-        {"OkButton",
-         [](QDialog& d) {
-             d.findChild<QPushButton*>()->click();
-         },
-         IDOK},
+        {"OkButton", [](QDialog& d) { d.findChild<QPushButton*>()->click(); }, IDOK},
     };
     for (const CloseCase& c : cases) {
         CAboutDlg dlg(AboutTemplate(), kSiteUrl);
@@ -234,13 +233,13 @@ TEST(DialogUnits, MulDivRoundsHalfAwayFromZero)
         int a, b, c, expected;
     };
     const Case cases[] = {
-        {224, 6, 4, 336}, {87, 7, 4, 152}, {53, 13, 8, 86}, {3, 1, 2, 2},
-        {-3, 1, 2, -2},   {3, -1, 2, -2},  {3, 1, -2, -2},  {5, 1, 0, -1},
-        {0, 9, 4, 0},
+        {224, 6, 4, 336}, {87, 7, 4, 152}, {53, 13, 8, 86}, {3, 1, 2, 2}, {-3, 1, 2, -2},
+        {3, -1, 2, -2},   {3, 1, -2, -2},  {5, 1, 0, -1},   {0, 9, 4, 0},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(shapery::about::MulDiv(c.a, c.b, c.c), c.expected)
             << c.a << "*" << c.b << "/" << c.c;
+    }
 }
 
 }  // namespace

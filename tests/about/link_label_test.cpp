@@ -68,8 +68,9 @@ protected:
     void TearDown() override
     {
         host_.reset();
-        for (QWidget* w : QApplication::topLevelWidgets())
+        for (QWidget* w : QApplication::topLevelWidgets()) {
             EXPECT_FALSE(w->isVisible()) << "left-over window " << w->metaObject()->className();
+        }
     }
 
     void Attach(const QString& text, const QRect& rect, DWORD style)
@@ -110,8 +111,9 @@ protected:
         const QRgb wanted = ToQColor(cr).rgb();
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
-                if ((image.pixel(x, y) & 0xFFFFFFu) == (wanted & 0xFFFFFFu))
+                if ((image.pixel(x, y) & 0xFFFFFFu) == (wanted & 0xFFFFFFu)) {
                     return true;
+                }
             }
         }
         return false;
@@ -151,8 +153,9 @@ TEST_F(LinkLabelTest, TextAndTargetDefaultToEachOther)
     };
     for (const DefaultingCase& c : cases) {
         ScriptedLinkLabel label(host_.get());
-        if (c.targetBefore)
+        if (c.targetBefore) {
             label.SetTarget(QString::fromUtf8(c.targetBefore));
+        }
         label.setText(QString::fromUtf8(c.templateText));
         label.setGeometry(0, 0, 80, 20);
         label.SubclassWindow();
@@ -233,9 +236,8 @@ TEST_P(FitToTextTest, ResizesByTheAlignmentRules)
     Attach(QStringLiteral("www.kestrovan.example"), QRect(origin, templ), c.style);
     ASSERT_EQ(TextSize(), text);
 
-    EXPECT_EQ(label_->geometry(),
-              QRect(origin + QPoint(c.expDx, c.expDy),
-                    QSize(text.width() + c.expDw, text.height() + c.expDh)));
+    EXPECT_EQ(label_->geometry(), QRect(origin + QPoint(c.expDx, c.expDy),
+                                        QSize(text.width() + c.expDw, text.height() + c.expDh)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, FitToTextTest, ::testing::ValuesIn(kFits),
@@ -310,8 +312,8 @@ TEST_F(LinkLabelStates, FailedClickClearsFollowedBeepsThenReports)
     label_->nextResult = 2;
     QTest::mouseClick(label_, Qt::LeftButton, {}, QPoint(4, 4));
     EXPECT_FALSE(label_->GetFollowed());
-    EXPECT_EQ(label_->events, (std::vector<QString>{QStringLiteral("beep"),
-                                                    QStringLiteral("error 2")}));
+    EXPECT_EQ(label_->events,
+              (std::vector<QString>{QStringLiteral("beep"), QStringLiteral("error 2")}));
     // The error box takes the pointer: the label lets go of it and of its
     // hover colour rather than steering the box's clicks to itself.
     EXPECT_FALSE(label_->IsHovering());
@@ -381,8 +383,9 @@ TEST(LinkLabelErrorBox, IsAWarningWithOneOkButtonAndTheTitleCaption)
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, &host, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
+        if (!box) {
             return;
+        }
         poll.stop();
         seen = true;
         text = box->text();

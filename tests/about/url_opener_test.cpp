@@ -40,36 +40,58 @@ struct CodeCase {
 };
 
 constexpr CodeCase kErrnoCodes[] = {
-    {ENOENT, 2}, {ENOTDIR, 2}, {ELOOP, 2}, {ENAMETOOLONG, 2},
-    {EACCES, 5}, {EPERM, 5}, {ETXTBSY, 5},
-    {ENOMEM, 8}, {EAGAIN, 8}, {E2BIG, 8}, {EMFILE, 8}, {ENFILE, 8},
+    {ENOENT, 2},
+    {ENOTDIR, 2},
+    {ELOOP, 2},
+    {ENAMETOOLONG, 2},
+    {EACCES, 5},
+    {EPERM, 5},
+    {ETXTBSY, 5},
+    {ENOMEM, 8},
+    {EAGAIN, 8},
+    {E2BIG, 8},
+    {EMFILE, 8},
+    {ENFILE, 8},
     {ENOEXEC, 11},
     // No classic equivalent: the errno value itself, negated, so that the
     // "Unknown Error" box still names it and it can never read as success.
-    {EIO, -EIO}, {EINVAL, -EINVAL}, {0, shapery::kOpenFailedUnknown},
+    {EIO, -EIO},
+    {EINVAL, -EINVAL},
+    {0, shapery::kOpenFailedUnknown},
 };
 
 TEST(ClassicCodes, ErrnoValuesMapToTheShellCodes)
 {
-    for (const CodeCase& c : kErrnoCodes)
+    for (const CodeCase& c : kErrnoCodes) {
         EXPECT_EQ(shapery::ClassicCodeForErrno(c.input), c.expected) << "errno " << c.input;
+    }
 }
 
 constexpr CodeCase kSpawnCodes[] = {
-    {G_SPAWN_ERROR_NOENT, 2}, {G_SPAWN_ERROR_NOTDIR, 2}, {G_SPAWN_ERROR_LOOP, 2},
-    {G_SPAWN_ERROR_NAMETOOLONG, 2}, {G_SPAWN_ERROR_CHDIR, 3},
-    {G_SPAWN_ERROR_ACCES, 5}, {G_SPAWN_ERROR_PERM, 5}, {G_SPAWN_ERROR_TXTBUSY, 5},
-    {G_SPAWN_ERROR_NOMEM, 8}, {G_SPAWN_ERROR_FORK, 8}, {G_SPAWN_ERROR_TOO_BIG, 8},
-    {G_SPAWN_ERROR_MFILE, 8}, {G_SPAWN_ERROR_NFILE, 8},
+    {G_SPAWN_ERROR_NOENT, 2},
+    {G_SPAWN_ERROR_NOTDIR, 2},
+    {G_SPAWN_ERROR_LOOP, 2},
+    {G_SPAWN_ERROR_NAMETOOLONG, 2},
+    {G_SPAWN_ERROR_CHDIR, 3},
+    {G_SPAWN_ERROR_ACCES, 5},
+    {G_SPAWN_ERROR_PERM, 5},
+    {G_SPAWN_ERROR_TXTBUSY, 5},
+    {G_SPAWN_ERROR_NOMEM, 8},
+    {G_SPAWN_ERROR_FORK, 8},
+    {G_SPAWN_ERROR_TOO_BIG, 8},
+    {G_SPAWN_ERROR_MFILE, 8},
+    {G_SPAWN_ERROR_NFILE, 8},
     {G_SPAWN_ERROR_NOEXEC, 11},
-    {G_SPAWN_ERROR_IO, -EIO}, {G_SPAWN_ERROR_ISDIR, -EISDIR},
+    {G_SPAWN_ERROR_IO, -EIO},
+    {G_SPAWN_ERROR_ISDIR, -EISDIR},
     {G_SPAWN_ERROR_FAILED, shapery::kOpenFailedUnknown},
 };
 
 TEST(ClassicCodes, SpawnErrorsMapToTheShellCodes)
 {
-    for (const CodeCase& c : kSpawnCodes)
+    for (const CodeCase& c : kSpawnCodes) {
         EXPECT_EQ(shapery::ClassicCodeForSpawnError(c.input), c.expected) << "spawn " << c.input;
+    }
 }
 
 TEST(ClassicCodes, GioErrorsMapToTheShellCodes)
@@ -117,8 +139,8 @@ protected:
         const fs::path script = dir / "record.sh";
         std::ofstream out(script);
         out << "#!/bin/sh\n"
-            << "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" << (root_ / "args.tmp").string()
-            << "'\n"
+            << "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '"
+            << (root_ / "args.tmp").string() << "'\n"
             << "mv '" << (root_ / "args.tmp").string() << "' '" << (root_ / "args").string()
             << "'\n";
         if (waitForRelease) {
@@ -129,9 +151,8 @@ protected:
                 << ": > '" << (root_ / "done").string() << "'\n";
         }
         out.close();
-        fs::permissions(script,
-                        executable ? fs::perms::owner_all | fs::perms::group_read
-                                   : fs::perms::owner_read | fs::perms::owner_write);
+        fs::permissions(script, executable ? fs::perms::owner_all | fs::perms::group_read
+                                           : fs::perms::owner_read | fs::perms::owner_write);
         return script;
     }
 
@@ -169,8 +190,7 @@ protected:
         WriteDefaults(defaults);
     }
 
-    ProbeResult RunProbe(const std::string& address,
-                         const std::vector<std::string>& extraEnv = {})
+    ProbeResult RunProbe(const std::string& address, const std::vector<std::string>& extraEnv = {})
     {
         std::vector<std::string> env = {
             "PATH=/usr/bin:/bin",
@@ -182,13 +202,15 @@ protected:
             "GIO_USE_VFS=local",
         };
         for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-            if (const char* value = std::getenv(name))
+            if (const char* value = std::getenv(name)) {
                 env.push_back(std::string(name) + "=" + value);
+            }
         }
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         std::vector<char*> envp;
-        for (std::string& e : env)
+        for (std::string& e : env) {
             envp.push_back(e.data());
+        }
         envp.push_back(nullptr);
 
         std::string probe = SHAPERY_OPEN_PROBE;
@@ -204,13 +226,15 @@ protected:
         const int rc = posix_spawn(&pid, probe.c_str(), &actions, nullptr, argv, envp.data());
         posix_spawn_file_actions_destroy(&actions);
         ProbeResult result;
-        if (rc != 0)
+        if (rc != 0) {
             return result;
+        }
         int status = 0;
         // The probe itself must end without waiting for the browser; a hang
         // here is the fault the non-blocking test looks for.
-        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             return result;
+        }
         std::ifstream in(outPath);
         result.ran = static_cast<bool>(in >> result.code);
         return result;
@@ -222,8 +246,9 @@ protected:
         using namespace std::chrono;
         const auto deadline = steady_clock::now() + seconds(20);
         while (steady_clock::now() < deadline) {
-            if (fs::exists(file))
+            if (fs::exists(file)) {
                 return true;
+            }
             std::this_thread::sleep_for(milliseconds(10));
         }
         return false;
@@ -234,8 +259,9 @@ protected:
         std::ifstream in(root_ / "args", std::ios::binary);
         std::vector<std::string> args;
         std::string arg;
-        while (std::getline(in, arg, '\0'))
+        while (std::getline(in, arg, '\0')) {
             args.push_back(arg);
+        }
         return args;
     }
 
@@ -291,8 +317,9 @@ class OpenFailure : public DesktopSetup, public ::testing::WithParamInterface<Fa
 TEST_P(OpenFailure, ReportsTheClassicCodeAndItsMessage)
 {
     const FailureCase& c = GetParam();
-    if (c.registerRecorder)
+    if (c.registerRecorder) {
         RegisterRecorder(/*forScheme=*/true, /*forWebPages=*/true, c.executable);
+    }
     std::vector<std::string> env;
     if (*c.launcher != '\0') {
         const fs::path launcher = root_ / c.launcher;
@@ -349,8 +376,9 @@ protected:
     bool AnythingRan() const
     {
         for (const auto& entry : fs::directory_iterator(root_)) {
-            if (entry.path().filename().string().rfind("pwned", 0) == 0)
+            if (entry.path().filename().string().rfind("pwned", 0) == 0) {
                 return true;
+            }
         }
         return false;
     }
@@ -387,12 +415,13 @@ TEST_P(HostileAddress, ArrivesAsOneArgumentAndRunsNothing)
     EXPECT_FALSE(AnythingRan());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HostileAddress, ::testing::Combine(::testing::ValuesIn(kHostile), ::testing::Bool()),
-    [](const auto& caseInfo) {
-        return std::string(std::get<0>(caseInfo.param).name) +
-               (std::get<1>(caseInfo.param) ? "_WebPageOpener" : "_SystemOpen");
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, HostileAddress,
+                         ::testing::Combine(::testing::ValuesIn(kHostile), ::testing::Bool()),
+                         [](const auto& caseInfo) {
+                             return std::string(std::get<0>(caseInfo.param).name) +
+                                    (std::get<1>(caseInfo.param) ? "_WebPageOpener"
+                                                                 : "_SystemOpen");
+                         });
 
 TEST_F(DesktopSetup, ReturnsWhileTheBrowserIsStillRunning)
 {

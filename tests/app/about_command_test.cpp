@@ -31,10 +31,7 @@ struct AboutCase {
     int closeWay;
 };
 
-void PrintTo(const AboutCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const AboutCase& c, std::ostream* os) { *os << c.name; }
 
 const CloseWay kCloseWays[] = {
     {"OkButton",
@@ -91,13 +88,13 @@ TEST_P(AboutCommand, ForcesOffWhileOpenAndRestoredAfter)
     EXPECT_TRUE(pCmds->Find(c.level)->isChecked());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Closing, AboutCommand,
-    ::testing::Values(AboutCase{"MaxOk", ID_FORCES_MAX, 0}, AboutCase{"MaxEnter", ID_FORCES_MAX, 1},
-                      AboutCase{"MediumEscape", ID_FORCES_MEDIUM, 2},
-                      AboutCase{"WeakCloseBox", ID_FORCES_WEAK, 3},
-                      AboutCase{"OffOk", ID_FORCES_OFF, 0},
-                      AboutCase{"OffEscape", ID_FORCES_OFF, 2}),
-    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Closing, AboutCommand,
+                         ::testing::Values(AboutCase{"MaxOk", ID_FORCES_MAX, 0},
+                                           AboutCase{"MaxEnter", ID_FORCES_MAX, 1},
+                                           AboutCase{"MediumEscape", ID_FORCES_MEDIUM, 2},
+                                           AboutCase{"WeakCloseBox", ID_FORCES_WEAK, 3},
+                                           AboutCase{"OffOk", ID_FORCES_OFF, 0},
+                                           AboutCase{"OffEscape", ID_FORCES_OFF, 2}),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace

@@ -34,7 +34,8 @@ protected:
         ResetCursorDisplayCount();
         g_bCursorHidden = FALSE;
         for (QWidget* pWidget : QApplication::topLevelWidgets()) {
-            EXPECT_FALSE(pWidget->isVisible()) << "left over: " << pWidget->metaObject()->className();
+            EXPECT_FALSE(pWidget->isVisible())
+                << "left over: " << pWidget->metaObject()->className();
         }
     }
 

@@ -31,10 +31,7 @@ namespace {
 constexpr QRgb kWhite = 0xFFFFFF;
 constexpr QRgb kBlack = 0x000000;
 
-QRgb Inverted(QRgb c)
-{
-    return ~c & 0xFFFFFFu;
-}
+QRgb Inverted(QRgb c) { return ~c & 0xFFFFFFu; }
 
 using AppStart = StartedApp;
 
@@ -84,9 +81,9 @@ TEST_F(AppStart, ToolbarHasTheRecordsButtonsAndSeparators)
 {
     QToolBar* pBar = m_pFrame->ToolBar();
     const QList<QAction*> actions = pBar->actions();
-    const std::vector<UINT> expected = {ID_VIEW_EDGES, ID_VIEW_TEXTURES, 0, ID_FORCES_OFF,
-                                        ID_FORCES_MIN, ID_FORCES_WEAK, ID_FORCES_MEDIUM,
-                                        ID_FORCES_MAX, 0, ID_VIEW_CLIPPING};
+    const std::vector<UINT> expected = {
+        ID_VIEW_EDGES,    ID_VIEW_TEXTURES, 0, ID_FORCES_OFF,   ID_FORCES_MIN, ID_FORCES_WEAK,
+        ID_FORCES_MEDIUM, ID_FORCES_MAX,    0, ID_VIEW_CLIPPING};
     ASSERT_EQ(actions.size(), static_cast<qsizetype>(expected.size()));
     for (std::size_t i = 0; i < expected.size(); ++i) {
         QAction* pAction = actions[static_cast<qsizetype>(i)];
@@ -121,8 +118,8 @@ TEST_F(AppStart, StatusBarShowsPromptsAndReadyOtherwise)
     ASSERT_NE(pReady, nullptr);
     EXPECT_TRUE(pReady->isVisible());
 
-    QWidget* pButton = m_pFrame->ToolBar()->widgetForAction(
-        m_pFrame->Commands()->Find(ID_VIEW_TEXTURES));
+    QWidget* pButton =
+        m_pFrame->ToolBar()->widgetForAction(m_pFrame->Commands()->Find(ID_VIEW_TEXTURES));
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(pButton, &enter);
     EXPECT_EQ(pBar->currentMessage(), QStringLiteral("Show demo of shape textures"));
@@ -142,11 +139,13 @@ TEST_F(AppStart, CommandsWithoutHandlersAreDisabled)
 {
     m_pFrame->Commands()->UpdateAll();
     CCommandActions* pCmds = m_pFrame->Commands();
-    for (UINT nID : std::initializer_list<UINT>{ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}) {
+    for (UINT nID :
+         std::initializer_list<UINT>{ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}) {
         EXPECT_FALSE(pCmds->Find(nID)->isEnabled()) << nID;
     }
-    for (UINT nID : std::initializer_list<UINT>{ID_APP_EXIT, ID_VIEW_EDGES, ID_FORCES_OFF, ID_VIEW_CLIPPING,
-                     ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}) {
+    for (UINT nID :
+         std::initializer_list<UINT>{ID_APP_EXIT, ID_VIEW_EDGES, ID_FORCES_OFF, ID_VIEW_CLIPPING,
+                                     ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}) {
         EXPECT_TRUE(pCmds->Find(nID)->isEnabled()) << nID;
     }
     EXPECT_TRUE(pCmds->Find(ID_APP_ABOUT)->isEnabled());
@@ -166,10 +165,7 @@ struct CommandCase {
     const char* title;
 };
 
-void PrintTo(const CommandCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 
 class CommandTable : public StartedApp, public ::testing::WithParamInterface<CommandCase> {};
 
@@ -205,31 +201,98 @@ TEST_P(CommandTable, TransitionsRebuildsAndRepaints)
     EXPECT_EQ(pCmds->Find(ID_VIEW_CLIPPING)->isChecked(), c.clip != FALSE);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Transitions, CommandTable,
-    ::testing::Values(
-        CommandCase{"TexturesFromEdges", {}, ID_VIEW_TEXTURES, ID_VIEW_TEXTURES, ID_FORCES_MAX,
-                    FALSE, 1, 1, "Textures Demo"},
-        CommandCase{"EdgesFromTextures", {ID_VIEW_TEXTURES, ID_VIEW_CLIPPING}, ID_VIEW_EDGES,
-                    ID_VIEW_EDGES, ID_FORCES_MAX, TRUE, 1, 1, "Edges Demo"},
-        CommandCase{"SceneAlreadyShown", {ID_VIEW_CLIPPING}, ID_VIEW_EDGES, ID_VIEW_EDGES,
-                    ID_FORCES_MAX, FALSE, 0, 0, "untouched"},
-        CommandCase{"OtherForceLevel", {}, ID_FORCES_MEDIUM, ID_VIEW_EDGES, ID_FORCES_MEDIUM,
-                    TRUE, 1, 0, "Edges Demo"},
-        CommandCase{"ForceOnTextures", {ID_VIEW_TEXTURES}, ID_FORCES_OFF, ID_VIEW_TEXTURES,
-                    ID_FORCES_OFF, FALSE, 1, 0, "Textures Demo"},
-        CommandCase{"ForceAlreadySelected", {ID_FORCES_WEAK}, ID_FORCES_WEAK, ID_VIEW_EDGES,
-                    ID_FORCES_WEAK, TRUE, 0, 0, "untouched"},
-        CommandCase{"ClippingOff", {}, ID_VIEW_CLIPPING, ID_VIEW_EDGES, ID_FORCES_MAX, FALSE, 0,
-                    0, "untouched"},
-        CommandCase{"ClippingBackOn", {ID_VIEW_CLIPPING}, ID_VIEW_CLIPPING, ID_VIEW_EDGES,
-                    ID_FORCES_MAX, TRUE, 0, 0, "untouched"},
-        CommandCase{"TexturesOverridesUserClipping", {ID_VIEW_CLIPPING, ID_VIEW_CLIPPING},
-                    ID_VIEW_TEXTURES, ID_VIEW_TEXTURES, ID_FORCES_MAX, FALSE, 1, 1,
-                    "Textures Demo"},
-        CommandCase{"ClippingOnInTextures", {ID_VIEW_TEXTURES}, ID_VIEW_CLIPPING,
-                    ID_VIEW_TEXTURES, ID_FORCES_MAX, TRUE, 0, 0, "untouched"}),
-    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Transitions, CommandTable,
+                         ::testing::Values(CommandCase{"TexturesFromEdges",
+                                                       {},
+                                                       ID_VIEW_TEXTURES,
+                                                       ID_VIEW_TEXTURES,
+                                                       ID_FORCES_MAX,
+                                                       FALSE,
+                                                       1,
+                                                       1,
+                                                       "Textures Demo"},
+                                           CommandCase{"EdgesFromTextures",
+                                                       {ID_VIEW_TEXTURES, ID_VIEW_CLIPPING},
+                                                       ID_VIEW_EDGES,
+                                                       ID_VIEW_EDGES,
+                                                       ID_FORCES_MAX,
+                                                       TRUE,
+                                                       1,
+                                                       1,
+                                                       "Edges Demo"},
+                                           CommandCase{"SceneAlreadyShown",
+                                                       {ID_VIEW_CLIPPING},
+                                                       ID_VIEW_EDGES,
+                                                       ID_VIEW_EDGES,
+                                                       ID_FORCES_MAX,
+                                                       FALSE,
+                                                       0,
+                                                       0,
+                                                       "untouched"},
+                                           CommandCase{"OtherForceLevel",
+                                                       {},
+                                                       ID_FORCES_MEDIUM,
+                                                       ID_VIEW_EDGES,
+                                                       ID_FORCES_MEDIUM,
+                                                       TRUE,
+                                                       1,
+                                                       0,
+                                                       "Edges Demo"},
+                                           CommandCase{"ForceOnTextures",
+                                                       {ID_VIEW_TEXTURES},
+                                                       ID_FORCES_OFF,
+                                                       ID_VIEW_TEXTURES,
+                                                       ID_FORCES_OFF,
+                                                       FALSE,
+                                                       1,
+                                                       0,
+                                                       "Textures Demo"},
+                                           CommandCase{"ForceAlreadySelected",
+                                                       {ID_FORCES_WEAK},
+                                                       ID_FORCES_WEAK,
+                                                       ID_VIEW_EDGES,
+                                                       ID_FORCES_WEAK,
+                                                       TRUE,
+                                                       0,
+                                                       0,
+                                                       "untouched"},
+                                           CommandCase{"ClippingOff",
+                                                       {},
+                                                       ID_VIEW_CLIPPING,
+                                                       ID_VIEW_EDGES,
+                                                       ID_FORCES_MAX,
+                                                       FALSE,
+                                                       0,
+                                                       0,
+                                                       "untouched"},
+                                           CommandCase{"ClippingBackOn",
+                                                       {ID_VIEW_CLIPPING},
+                                                       ID_VIEW_CLIPPING,
+                                                       ID_VIEW_EDGES,
+                                                       ID_FORCES_MAX,
+                                                       TRUE,
+                                                       0,
+                                                       0,
+                                                       "untouched"},
+                                           CommandCase{"TexturesOverridesUserClipping",
+                                                       {ID_VIEW_CLIPPING, ID_VIEW_CLIPPING},
+                                                       ID_VIEW_TEXTURES,
+                                                       ID_VIEW_TEXTURES,
+                                                       ID_FORCES_MAX,
+                                                       FALSE,
+                                                       1,
+                                                       1,
+                                                       "Textures Demo"},
+                                           CommandCase{"ClippingOnInTextures",
+                                                       {ID_VIEW_TEXTURES},
+                                                       ID_VIEW_CLIPPING,
+                                                       ID_VIEW_TEXTURES,
+                                                       ID_FORCES_MAX,
+                                                       TRUE,
+                                                       0,
+                                                       0,
+                                                       "untouched"}),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(AppStart, NewForceLevelRecreatesEveryEffectAtTheNewPercentage)
 {

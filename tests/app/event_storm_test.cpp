@@ -25,9 +25,9 @@ TEST_F(EventStorm, InvariantsHoldAfterEveryStep)
     std::mt19937 rng(20261217);
     auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const int extremes[] = {INT_MIN, INT_MIN + 1, -30000, -1, 0, 1, 30000, INT_MAX - 1, INT_MAX};
-    const UINT commands[] = {ID_VIEW_EDGES,    ID_VIEW_TEXTURES, ID_VIEW_CLIPPING, ID_FORCES_OFF,
-                             ID_FORCES_MIN,    ID_FORCES_WEAK,   ID_FORCES_MEDIUM, ID_FORCES_MAX,
-                             ID_VIEW_TOOLBAR,  ID_VIEW_STATUS_BAR};
+    const UINT commands[] = {ID_VIEW_EDGES,   ID_VIEW_TEXTURES,  ID_VIEW_CLIPPING, ID_FORCES_OFF,
+                             ID_FORCES_MIN,   ID_FORCES_WEAK,    ID_FORCES_MEDIUM, ID_FORCES_MAX,
+                             ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR};
     CCommandActions* pCmds = m_pFrame->Commands();
 
     for (int step = 0; step < 3000; ++step) {

@@ -22,39 +22,51 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes readFile(const fs::path& path) {
+Bytes readFile(const fs::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string readText(const fs::path& path) {
+std::string readText(const fs::path& path)
+{
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 unsigned le16(const Bytes& b, std::size_t at) { return b.at(at) | (b.at(at + 1) << 8u); }
-std::uint32_t le32(const Bytes& b, std::size_t at) { return le16(b, at) | (std::uint32_t{le16(b, at + 2)} << 16u); }
-std::uint32_t be32(const Bytes& b, std::size_t at) {
+std::uint32_t le32(const Bytes& b, std::size_t at)
+{
+    return le16(b, at) | (std::uint32_t{le16(b, at + 2)} << 16u);
+}
+std::uint32_t be32(const Bytes& b, std::size_t at)
+{
     return (std::uint32_t{b.at(at)} << 24u) | (std::uint32_t{b.at(at + 1)} << 16u) |
            (std::uint32_t{b.at(at + 2)} << 8u) | b.at(at + 3);
 }
 
-std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
+std::uint32_t crc32(const std::uint8_t* data, std::size_t size)
+{
     static const auto table = [] {
         std::array<std::uint32_t, 256> t{};
         for (std::uint32_t n = 0; n < 256; ++n) {
             std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k) c = (c & 1u) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            for (int k = 0; k < 8; ++k) {
+                c = (c & 1u) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            }
             t[n] = c;
         }
         return t;
     }();
     std::uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i) c = table[(c ^ data[i]) & 0xFFu] ^ (c >> 8);
+    for (std::size_t i = 0; i < size; ++i) {
+        c = table[(c ^ data[i]) & 0xFFu] ^ (c >> 8);
+    }
     return c ^ 0xFFFFFFFFu;
 }
 
-std::uint32_t adler32(const Bytes& data) {
+std::uint32_t adler32(const Bytes& data)
+{
     std::uint32_t a = 1, b = 0;
     for (std::uint8_t byte : data) {
         a = (a + byte) % 65521u;
@@ -63,9 +75,10 @@ std::uint32_t adler32(const Bytes& data) {
     return (b << 16) | a;
 }
 
-int run(const std::string& arguments, const fs::path& errFile = "/dev/null") {
-    const std::string command =
-        std::string("'") + SHAPERY_ARTGEN_EXE + "' " + arguments + " >/dev/null 2>'" + errFile.string() + "'";
+int run(const std::string& arguments, const fs::path& errFile = "/dev/null")
+{
+    const std::string command = std::string("'") + SHAPERY_ARTGEN_EXE + "' " + arguments +
+                                " >/dev/null 2>'" + errFile.string() + "'";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -73,17 +86,20 @@ int run(const std::string& arguments, const fs::path& errFile = "/dev/null") {
 // One generator run per test process (gtest_discover_tests starts one per test).
 class Artgen : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         s_dir = fs::path(testing::TempDir()) / ("shapery-artgen-test-" + std::to_string(getpid()));
         fs::remove_all(s_dir);
-        s_status = run("--out '" + (s_dir / "res").string() + "' --hicolor '" + (s_dir / "hicolor").string() + "'");
+        s_status = run("--out '" + (s_dir / "res").string() + "' --hicolor '" +
+                       (s_dir / "hicolor").string() + "'");
     }
     static void TearDownTestSuite() { fs::remove_all(s_dir); }
 
     void SetUp() override { ASSERT_EQ(s_status, 0) << "shapery-artgen failed"; }
 
     static fs::path out(const std::string& name) { return s_dir / "res" / name; }
-    static fs::path png(int size) {
+    static fs::path png(int size)
+    {
         const std::string folder = std::to_string(size) + "x" + std::to_string(size);
         return s_dir / "hicolor" / folder / "apps" / "org.shapery.Demo.png";
     }
@@ -95,29 +111,50 @@ protected:
 // --- toolbar bitmap ----------------------------------------------------------
 
 enum Vga : int {
-    kBlack, kDarkRed, kDarkGreen, kOlive, kDarkBlue, kDarkMagenta, kDarkCyan, kLightGrey,
-    kDarkGrey, kRed, kGreen, kYellow, kBlue, kMagenta, kCyan, kWhite
+    kBlack,
+    kDarkRed,
+    kDarkGreen,
+    kOlive,
+    kDarkBlue,
+    kDarkMagenta,
+    kDarkCyan,
+    kLightGrey,
+    kDarkGrey,
+    kRed,
+    kGreen,
+    kYellow,
+    kBlue,
+    kMagenta,
+    kCyan,
+    kWhite
 };
 
 constexpr std::uint32_t kBmpPixelOffset = 14 + 40 + 16 * 4;
 constexpr std::uint32_t kBmpStride = 256 / 2;
 
 // Palette index of pixel (x, y) of toolbar image `image`, y counted downwards.
-int toolbarPixel(const Bytes& bmp, int image, int x, int y) {
+int toolbarPixel(const Bytes& bmp, int image, int x, int y)
+{
     const int column = image * 32 + x;
     const std::size_t row = static_cast<std::size_t>(31 - y);  // bottom-up
-    const std::uint8_t byte = bmp.at(kBmpPixelOffset + row * kBmpStride + static_cast<std::size_t>(column / 2));
+    const std::uint8_t byte =
+        bmp.at(kBmpPixelOffset + row * kBmpStride + static_cast<std::size_t>(column / 2));
     return column % 2 == 0 ? byte >> 4 : byte & 0x0F;
 }
 
-int countColour(const Bytes& bmp, int image, int colour, int x0 = 0, int y0 = 0) {
+int countColour(const Bytes& bmp, int image, int colour, int x0 = 0, int y0 = 0)
+{
     int count = 0;
-    for (int y = y0; y < 32; ++y)
-        for (int x = x0; x < 32; ++x) count += toolbarPixel(bmp, image, x, y) == colour ? 1 : 0;
+    for (int y = y0; y < 32; ++y) {
+        for (int x = x0; x < 32; ++x) {
+            count += toolbarPixel(bmp, image, x, y) == colour ? 1 : 0;
+        }
+    }
     return count;
 }
 
-TEST_F(Artgen, BitmapHeaderDescribes256By32At4BitsUncompressed) {
+TEST_F(Artgen, BitmapHeaderDescribes256By32At4BitsUncompressed)
+{
     const Bytes bmp = readFile(out("toolbar128.bmp"));
     ASSERT_EQ(bmp.size(), kBmpPixelOffset + kBmpStride * 32);
     EXPECT_EQ(bmp[0], 'B');
@@ -136,7 +173,8 @@ TEST_F(Artgen, BitmapHeaderDescribes256By32At4BitsUncompressed) {
     EXPECT_TRUE(coloursUsed == 0 || coloursUsed == 16) << coloursUsed;
 }
 
-TEST_F(Artgen, BitmapPaletteIsTheVgaDefaultOrder) {
+TEST_F(Artgen, BitmapPaletteIsTheVgaDefaultOrder)
+{
     const Bytes bmp = readFile(out("toolbar128.bmp"));
     const std::uint32_t vga[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
                                    0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
@@ -144,7 +182,9 @@ TEST_F(Artgen, BitmapPaletteIsTheVgaDefaultOrder) {
     for (std::size_t i = 0; i < 16; ++i) {
         SCOPED_TRACE(i);
         const std::size_t at = 54 + 4 * i;  // RGBQUAD: blue, green, red, 0
-        EXPECT_EQ((std::uint32_t{bmp.at(at + 2)} << 16) | (std::uint32_t{bmp.at(at + 1)} << 8) | bmp.at(at), vga[i]);
+        EXPECT_EQ((std::uint32_t{bmp.at(at + 2)} << 16) | (std::uint32_t{bmp.at(at + 1)} << 8) |
+                      bmp.at(at),
+                  vga[i]);
         EXPECT_EQ(bmp.at(at + 3), 0);
     }
 }
@@ -166,21 +206,26 @@ const std::vector<ToolbarCase> kToolbarCases = {
     {7, kLightGrey, {kOlive, kBlack, kYellow}},
 };
 
-TEST_F(Artgen, EachToolbarImageHasItsGroundAtTheCornersAndTheColoursItShows) {
+TEST_F(Artgen, EachToolbarImageHasItsGroundAtTheCornersAndTheColoursItShows)
+{
     const Bytes bmp = readFile(out("toolbar128.bmp"));
     for (const ToolbarCase& c : kToolbarCases) {
         SCOPED_TRACE("image " + std::to_string(c.image));
-        for (auto [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}})
+        for (auto [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}}) {
             EXPECT_EQ(toolbarPixel(bmp, c.image, x, y), c.ground) << "corner " << x << ", " << y;
+        }
         // Far more ground than anything else: the picture sits on it.
         EXPECT_GT(countColour(bmp, c.image, c.ground), 32 * 32 / 3);
-        for (int colour : c.colours) EXPECT_GT(countColour(bmp, c.image, colour), 0) << "colour " << colour;
+        for (int colour : c.colours) {
+            EXPECT_GT(countColour(bmp, c.image, colour), 0) << "colour " << colour;
+        }
     }
 }
 
 // Images 2 to 6 are the force levels 0 to 4: the rings round the dot and the
 // steps of the gauge both count the level.
-TEST_F(Artgen, ForceImagesShowOneMoreRingAndGaugeStepPerLevel) {
+TEST_F(Artgen, ForceImagesShowOneMoreRingAndGaugeStepPerLevel)
+{
     const Bytes bmp = readFile(out("toolbar128.bmp"));
     int previousGrey = -1;
     for (int level = 0; level <= 4; ++level) {
@@ -192,7 +237,9 @@ TEST_F(Artgen, ForceImagesShowOneMoreRingAndGaugeStepPerLevel) {
         int sumX = 0, sumY = 0, black = 0;
         for (int y = 0; y < 32; ++y) {
             for (int x = 0; x < 32; ++x) {
-                if (toolbarPixel(bmp, image, x, y) != kBlack) continue;
+                if (toolbarPixel(bmp, image, x, y) != kBlack) {
+                    continue;
+                }
                 sumX += x;
                 sumY += y;
                 ++black;
@@ -205,7 +252,9 @@ TEST_F(Artgen, ForceImagesShowOneMoreRingAndGaugeStepPerLevel) {
         int rings = 0;
         for (int x = cx, previous = kBlack; x >= 0; --x) {
             const int colour = toolbarPixel(bmp, image, x, cy);
-            if (colour == kDarkGrey && previous != kDarkGrey) ++rings;
+            if (colour == kDarkGrey && previous != kDarkGrey) {
+                ++rings;
+            }
             previous = colour;
         }
         EXPECT_EQ(rings, level);
@@ -223,7 +272,9 @@ TEST_F(Artgen, ForceImagesShowOneMoreRingAndGaugeStepPerLevel) {
                 const int colour = toolbarPixel(bmp, image, x, y);
                 green = green || colour == kGreen || colour == kDarkGreen;
             }
-            if (green && !inStep) ++steps;
+            if (green && !inStep) {
+                ++steps;
+            }
             inStep = green;
         }
         EXPECT_EQ(steps, level);
@@ -232,20 +283,24 @@ TEST_F(Artgen, ForceImagesShowOneMoreRingAndGaugeStepPerLevel) {
 }
 
 // The yellow spot marks where the cursor meets the box: black above it.
-TEST_F(Artgen, ClippingImageHasTheYellowSpotUnderTheCursor) {
+TEST_F(Artgen, ClippingImageHasTheYellowSpotUnderTheCursor)
+{
     const Bytes bmp = readFile(out("toolbar128.bmp"));
     bool blackAboveYellow = false;
-    for (int y = 1; y < 32; ++y)
-        for (int x = 0; x < 32; ++x)
+    for (int y = 1; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
             blackAboveYellow = blackAboveYellow || (toolbarPixel(bmp, 7, x, y) == kYellow &&
                                                     toolbarPixel(bmp, 7, x, y - 1) == kBlack);
+        }
+    }
     EXPECT_TRUE(blackAboveYellow);
     EXPECT_GT(countColour(bmp, 7, kOlive), 100);
 }
 
 // --- icons -------------------------------------------------------------------
 
-TEST_F(Artgen, IconHasFourImagesAt8BitsWithMasks) {
+TEST_F(Artgen, IconHasFourImagesAt8BitsWithMasks)
+{
     const Bytes ico = readFile(out("icon128.ico"));
     ASSERT_GE(ico.size(), 6u + 4 * 16);
     EXPECT_EQ(le16(ico, 0), 0u);
@@ -292,7 +347,9 @@ TEST_F(Artgen, IconHasFourImagesAt8BitsWithMasks) {
         std::set<std::uint8_t> indices;
         for (unsigned y = 0; y < n; ++y) {
             for (unsigned x = 0; x < n; ++x) {
-                if (transparent(x, y)) continue;
+                if (transparent(x, y)) {
+                    continue;
+                }
                 ++opaque;
                 indices.insert(ico.at(offset + 40 + 256 * 4 + (n - 1 - y) * xorStride + x));
             }
@@ -303,7 +360,8 @@ TEST_F(Artgen, IconHasFourImagesAt8BitsWithMasks) {
     EXPECT_EQ(expectedOffset, ico.size());
 }
 
-TEST_F(Artgen, Icon129IsIcon128ByteForByte) {
+TEST_F(Artgen, Icon129IsIcon128ByteForByte)
+{
     const Bytes a = readFile(out("icon128.ico")), b = readFile(out("icon129.ico"));
     ASSERT_FALSE(a.empty());
     EXPECT_TRUE(a == b);
@@ -313,7 +371,8 @@ TEST_F(Artgen, Icon129IsIcon128ByteForByte) {
 
 // Walks the chunks, checks every CRC, and inflates the stored-block zlib
 // stream the generator writes; returns the filtered scanlines.
-Bytes checkPng(const Bytes& png, unsigned& width, unsigned& height) {
+Bytes checkPng(const Bytes& png, unsigned& width, unsigned& height)
+{
     const Bytes signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     EXPECT_TRUE(std::equal(signature.begin(), signature.end(), png.begin()));
     Bytes zlib;
@@ -321,7 +380,9 @@ Bytes checkPng(const Bytes& png, unsigned& width, unsigned& height) {
     for (std::size_t at = 8; at + 12 <= png.size();) {
         const std::size_t length = be32(png, at);
         EXPECT_LE(at + 12 + length, png.size());
-        if (at + 12 + length > png.size()) break;
+        if (at + 12 + length > png.size()) {
+            break;
+        }
         const std::string type(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
                                png.begin() + static_cast<std::ptrdiff_t>(at + 8));
         EXPECT_EQ(crc32(&png[at + 4], length + 4), be32(png, at + 8 + length)) << type;
@@ -333,7 +394,9 @@ Bytes checkPng(const Bytes& png, unsigned& width, unsigned& height) {
             EXPECT_EQ(png.at(at + 17), 6);  // RGBA
             EXPECT_EQ(png.at(at + 20), 0);  // not interlaced
         }
-        if (type == "IDAT") zlib.insert(zlib.end(), &png[at + 8], &png[at + 8] + length);
+        if (type == "IDAT") {
+            zlib.insert(zlib.end(), &png[at + 8], &png[at + 8] + length);
+        }
         at += 12 + length;
     }
     EXPECT_EQ(types.front(), "IHDR");
@@ -341,7 +404,9 @@ Bytes checkPng(const Bytes& png, unsigned& width, unsigned& height) {
 
     Bytes raw;
     EXPECT_GE(zlib.size(), 6u);
-    if (zlib.size() < 6) return raw;
+    if (zlib.size() < 6) {
+        return raw;
+    }
     EXPECT_EQ(zlib[0] & 0x0F, 8);  // deflate
     EXPECT_EQ(((zlib[0] << 8) | zlib[1]) % 31, 0);
     std::size_t at = 2;
@@ -351,7 +416,9 @@ Bytes checkPng(const Bytes& png, unsigned& width, unsigned& height) {
         const unsigned length = le16(zlib, at + 1);
         EXPECT_EQ(length ^ 0xFFFFu, le16(zlib, at + 3));
         at += 5;
-        if (at + length > zlib.size()) break;
+        if (at + length > zlib.size()) {
+            break;
+        }
         raw.insert(raw.end(), &zlib[at], &zlib[at] + length);
         at += length;
     }
@@ -362,7 +429,8 @@ Bytes checkPng(const Bytes& png, unsigned& width, unsigned& height) {
     return raw;
 }
 
-TEST_F(Artgen, HicolorPngsHaveTheSizeOfTheirFolderAndValidChunks) {
+TEST_F(Artgen, HicolorPngsHaveTheSizeOfTheirFolderAndValidChunks)
+{
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {
         SCOPED_TRACE("size " + std::to_string(size));
         const Bytes png = readFile(this->png(size));
@@ -374,9 +442,12 @@ TEST_F(Artgen, HicolorPngsHaveTheSizeOfTheirFolderAndValidChunks) {
         const std::size_t stride = 1 + 4 * static_cast<std::size_t>(size);
         ASSERT_EQ(raw.size(), stride * static_cast<std::size_t>(size));
         auto alpha = [&](int x, int y) {
-            return raw[static_cast<std::size_t>(y) * stride + 1 + 4 * static_cast<std::size_t>(x) + 3];
+            return raw[static_cast<std::size_t>(y) * stride + 1 + 4 * static_cast<std::size_t>(x) +
+                       3];
         };
-        for (int y = 0; y < size; ++y) EXPECT_EQ(raw[static_cast<std::size_t>(y) * stride], 0);  // no filter
+        for (int y = 0; y < size; ++y) {
+            EXPECT_EQ(raw[static_cast<std::size_t>(y) * stride], 0);  // no filter
+        }
         EXPECT_EQ(alpha(size - 1, size - 1), 0);  // transparent background
         EXPECT_EQ(alpha(0, 0), 0);
         EXPECT_EQ(alpha(size / 2, size / 2), 255);
@@ -385,7 +456,8 @@ TEST_F(Artgen, HicolorPngsHaveTheSizeOfTheirFolderAndValidChunks) {
 
 // --- reproducibility and the command line ------------------------------------
 
-TEST_F(Artgen, CommittedResourcesMatchTheGenerator) {
+TEST_F(Artgen, CommittedResourcesMatchTheGenerator)
+{
     for (const char* name : {"toolbar128.bmp", "icon128.ico", "icon129.ico"}) {
         SCOPED_TRACE(name);
         const Bytes committed = readFile(fs::path(SHAPERY_SOURCE_DIR) / "res" / name);
@@ -395,18 +467,22 @@ TEST_F(Artgen, CommittedResourcesMatchTheGenerator) {
     }
 }
 
-TEST_F(Artgen, SecondRunWritesTheSameBytes) {
+TEST_F(Artgen, SecondRunWritesTheSameBytes)
+{
     const fs::path again = s_dir / "again";
     ASSERT_EQ(run("--hicolor '" + again.string() + "' --out '" + again.string() + "'"), 0);
-    for (const char* name : {"toolbar128.bmp", "icon128.ico"})
+    for (const char* name : {"toolbar128.bmp", "icon128.ico"}) {
         EXPECT_TRUE(readFile(out(name)) == readFile(again / name)) << name;
+    }
     for (int size : {16, 256}) {
         const std::string folder = std::to_string(size) + "x" + std::to_string(size);
-        EXPECT_TRUE(readFile(png(size)) == readFile(again / folder / "apps" / "org.shapery.Demo.png"));
+        EXPECT_TRUE(readFile(png(size)) ==
+                    readFile(again / folder / "apps" / "org.shapery.Demo.png"));
     }
 }
 
-TEST_F(Artgen, HelpSucceedsAndMissingWorkFails) {
+TEST_F(Artgen, HelpSucceedsAndMissingWorkFails)
+{
     EXPECT_EQ(run("--help"), 0);
     EXPECT_NE(run(""), 0);
     EXPECT_NE(run("--bogus"), 0);
@@ -414,7 +490,8 @@ TEST_F(Artgen, HelpSucceedsAndMissingWorkFails) {
 }
 
 // A regular file where a folder must go fails even for root.
-TEST_F(Artgen, UnwritableDirectoryFailsWithAMessage) {
+TEST_F(Artgen, UnwritableDirectoryFailsWithAMessage)
+{
     const fs::path blocker = s_dir / "blocker";
     std::ofstream(blocker) << "not a folder";
     const fs::path err = s_dir / "stderr.txt";

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ostream>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "forcelib/kes_damper.h"
@@ -81,9 +81,10 @@ INSTANTIATE_TEST_SUITE_P(Values, DeviceSelection,
                                            DeviceCase{"none", 0, false},
                                            DeviceCase{"joystick0", 0, true}),
                          [](const auto& paramInfo) {
-                             return paramInfo.param.value == nullptr  ? std::string("unset")
-                                    : *paramInfo.param.value == '\0' ? std::string("empty")
-                                                                 : std::string(paramInfo.param.value);
+                             return paramInfo.param.value == nullptr ? std::string("unset")
+                                    : *paramInfo.param.value == '\0'
+                                        ? std::string("empty")
+                                        : std::string(paramInfo.param.value);
                          });
 
 TEST(DeviceSelectionHostile, ControlCharactersAreEscapedAndLengthIsBounded)

@@ -43,9 +43,11 @@ protected:
 
 TEST(ForceTable, CommandsMapToPercentages)
 {
-    const std::vector<std::pair<UINT, int>> expected = {
-        {ID_FORCES_OFF, 0}, {ID_FORCES_MIN, 16}, {ID_FORCES_WEAK, 33},
-        {ID_FORCES_MEDIUM, 58}, {ID_FORCES_MAX, 100}};
+    const std::vector<std::pair<UINT, int>> expected = {{ID_FORCES_OFF, 0},
+                                                        {ID_FORCES_MIN, 16},
+                                                        {ID_FORCES_WEAK, 33},
+                                                        {ID_FORCES_MEDIUM, 58},
+                                                        {ID_FORCES_MAX, 100}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(g_aForceLevels[i].nCommand, expected[i].first);
         EXPECT_EQ(g_aForceLevels[i].nPercent, expected[i].second);
@@ -150,10 +152,7 @@ struct PassCase {
     const char* why;
 };
 
-void PrintTo(const PassCase& c, std::ostream* os)
-{
-    *os << c.why;
-}
+void PrintTo(const PassCase& c, std::ostream* os) { *os << c.why; }
 
 class ClipPass : public ::testing::TestWithParam<PassCase> {};
 
@@ -266,13 +265,40 @@ TEST(DemoScenes, EdgesHoldsEveryValue)
     scene.Build(ID_VIEW_EDGES, nullptr);
     ASSERT_EQ(scene.m_nShapes, 5);
     EXPECT_EQ(scene.m_nSceneId, static_cast<UINT>(ID_VIEW_EDGES));
-    ExpectDisc(scene, {0, RGB(0, 0, 0), RGB(0, 255, 0), 1, {650, 115}, 75, {575, 40, 725, 190},
-                       73, -10000, 10000, 255});
+    ExpectDisc(scene, {0,
+                       RGB(0, 0, 0),
+                       RGB(0, 255, 0),
+                       1,
+                       {650, 115},
+                       75,
+                       {575, 40, 725, 190},
+                       73,
+                       -10000,
+                       10000,
+                       255});
     ExpectBox(scene, {1, RGB(0, 0, 0), RGB(255, 0, 255), 1, {400, 400, 700, 500}, -10000, 0, 0});
-    ExpectDisc(scene, {2, RGB(200, 0, 0), RGB(200, 0, 0), 1, {350, 175}, 100,
-                       {250, 75, 450, 275}, 98, -10000, 10000, 102});
-    ExpectDisc(scene, {3, RGB(200, 0, 0), RGB(200, 0, 0), 1, {275, 100}, 50, {225, 50, 325, 150},
-                       48, -10000, 10000, 102});
+    ExpectDisc(scene, {2,
+                       RGB(200, 0, 0),
+                       RGB(200, 0, 0),
+                       1,
+                       {350, 175},
+                       100,
+                       {250, 75, 450, 275},
+                       98,
+                       -10000,
+                       10000,
+                       102});
+    ExpectDisc(scene, {3,
+                       RGB(200, 0, 0),
+                       RGB(200, 0, 0),
+                       1,
+                       {275, 100},
+                       50,
+                       {225, 50, 325, 150},
+                       48,
+                       -10000,
+                       10000,
+                       102});
     auto* pRing = scene.m_apShapes[4];
     ASSERT_EQ(dynamic_cast<CDiscShape*>(pRing), nullptr);
     auto* pRingShape = dynamic_cast<CRingShape*>(pRing);
@@ -297,8 +323,9 @@ TEST(DemoScenes, TexturesHoldsEveryValue)
     CShapeScene scene;
     scene.Build(ID_VIEW_TEXTURES, &mouse);
     ASSERT_EQ(scene.m_nShapes, 4);
-    ExpectDisc(scene, {0, RGB(0, 0, 0), RGB(0, 0, 255), 1, {200, 200}, 175, {25, 25, 375, 375}, 0,
-                       0, 0, 102});
+    ExpectDisc(
+        scene,
+        {0, RGB(0, 0, 0), RGB(0, 0, 255), 1, {200, 200}, 175, {25, 25, 375, 375}, 0, 0, 0, 102});
     EXPECT_NE(dynamic_cast<CKesDamper*>(scene.m_apShapes[0]->m_pInnerEffect), nullptr);
     ExpectBox(scene, {1, RGB(255, 0, 0), RGB(255, 255, 255), 1, {325, 350, 477, 502}, 0, 8, 8});
     ExpectBox(scene, {2, RGB(200, 200, 10), RGB(255, 255, 255), 2, {575, 325, 775, 525}, 0, 25, 0});
@@ -328,27 +355,21 @@ TEST_P(DamperStrength, IsInitialisedOnTheDeviceAtTheCurrentStrength)
     EXPECT_EQ(mouse.Core()->LiveCount(), 1u);  // the only effect Build makes
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, DamperStrength,
-                         ::testing::Values(std::pair<int, DWORD>{0, 0},
-                                           std::pair<int, DWORD>{16, 1600},
-                                           std::pair<int, DWORD>{33, 3300},
-                                           std::pair<int, DWORD>{58, 5800},
-                                           std::pair<int, DWORD>{100, 10000}),
-                         [](const auto& paramInfo) {
-                             return "percent" + std::to_string(paramInfo.param.first);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Levels, DamperStrength,
+    ::testing::Values(std::pair<int, DWORD>{0, 0}, std::pair<int, DWORD>{16, 1600},
+                      std::pair<int, DWORD>{33, 3300}, std::pair<int, DWORD>{58, 5800},
+                      std::pair<int, DWORD>{100, 10000}),
+    [](const auto& paramInfo) { return "percent" + std::to_string(paramInfo.param.first); });
 
 struct SceneForceCase {
     int percent;
-    LONG ringForce;     // Edges ring, m_lForce 7500
-    LONG discForce;     // Edges discs, -10000
-    DWORD limit;        // 10000 scaled
+    LONG ringForce;  // Edges ring, m_lForce 7500
+    LONG discForce;  // Edges discs, -10000
+    DWORD limit;     // 10000 scaled
 };
 
-void PrintTo(const SceneForceCase& c, std::ostream* os)
-{
-    *os << c.percent << "%";
-}
+void PrintTo(const SceneForceCase& c, std::ostream* os) { *os << c.percent << "%"; }
 
 class SceneForces : public ::testing::TestWithParam<SceneForceCase> {};
 
@@ -385,15 +406,12 @@ TEST_P(SceneForces, EffectsCarryTheScaledValues)
     EXPECT_EQ(textures.m_apShapes[0]->m_pEffect->Inside(), textures.m_apShapes[0]->m_pInnerEffect);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, SceneForces,
-                         ::testing::Values(SceneForceCase{0, 0, 0, 0},
-                                           SceneForceCase{16, 1200, -1600, 1600},
-                                           SceneForceCase{33, 2475, -3300, 3300},
-                                           SceneForceCase{58, 4350, -5800, 5800},
-                                           SceneForceCase{100, 7500, -10000, 10000}),
-                         [](const auto& paramInfo) {
-                             return "percent" + std::to_string(paramInfo.param.percent);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Levels, SceneForces,
+    ::testing::Values(SceneForceCase{0, 0, 0, 0}, SceneForceCase{16, 1200, -1600, 1600},
+                      SceneForceCase{33, 2475, -3300, 3300}, SceneForceCase{58, 4350, -5800, 5800},
+                      SceneForceCase{100, 7500, -10000, 10000}),
+    [](const auto& paramInfo) { return "percent" + std::to_string(paramInfo.param.percent); });
 
 TEST(SceneShutdown, DeviceDeletedBeforeTheLastScenesEffects)
 {

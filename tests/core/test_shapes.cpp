@@ -28,10 +28,7 @@ struct ClipCase {
     POINT out;
 };
 
-std::string Show(POINT p)
-{
-    return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
-}
+std::string Show(POINT p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"; }
 
 void ExpectClips(CShape& shape, const std::vector<ClipCase>& cases)
 {
@@ -92,8 +89,8 @@ TEST(ForceScaling, TruncatesTowardZero)
         LONG expected;
     };
     const Case cases[] = {
-        {-10000, 33, -3300}, {-1, 50, 0},        {7500, 33, 2475},   {7500, 58, 4350},
-        {-10000, 58, -5800}, {10000, 16, 1600},  {7500, 16, 1200},   {12345, 0, 0},
+        {-10000, 33, -3300}, {-1, 50, 0},         {7500, 33, 2475},        {7500, 58, 4350},
+        {-10000, 58, -5800}, {10000, 16, 1600},   {7500, 16, 1200},        {12345, 0, 0},
         {-10000, 0, 0},      {10000, 100, 10000}, {INT_MAX, 100, INT_MAX},
     };
     for (const Case& c : cases) {
@@ -264,16 +261,11 @@ TEST(DiscClip, PushesOutToTheRimWhateverTheMask)
     const std::vector<ClipCase> cases = {
         {{350, 175}, TRUE, {350, 275}},  // the centre goes straight down
         {{450, 175}, TRUE, {450, 175}},  // on the rim
-        {{451, 175}, FALSE, {451, 175}},
-        {{351, 175}, TRUE, {450, 175}},
-        {{400, 225}, TRUE, {420, 245}},
-        {{349, 174}, TRUE, {279, 104}},
-        {{330, 160}, TRUE, {270, 115}},
-        {{350, 275}, TRUE, {350, 275}},
-        {{350, 276}, FALSE, {350, 276}},
-        {{420, 246}, TRUE, {420, 246}},
-        {{421, 246}, FALSE, {421, 246}},
-        {{INT_MIN, INT_MAX}, FALSE, {INT_MIN, INT_MAX}},
+        {{451, 175}, FALSE, {451, 175}}, {{351, 175}, TRUE, {450, 175}},
+        {{400, 225}, TRUE, {420, 245}},  {{349, 174}, TRUE, {279, 104}},
+        {{330, 160}, TRUE, {270, 115}},  {{350, 275}, TRUE, {350, 275}},
+        {{350, 276}, FALSE, {350, 276}}, {{420, 246}, TRUE, {420, 246}},
+        {{421, 246}, FALSE, {421, 246}}, {{INT_MIN, INT_MAX}, FALSE, {INT_MIN, INT_MAX}},
     };
     for (DWORD mask : {102u, 255u}) {
         CDiscShape disc;
@@ -295,7 +287,7 @@ TEST(DiscClip, ZeroRadiusTakesOnlyTheCentre)
 TEST(DiscDraw, FilledEllipseWithItsOwnPenAndBrush)
 {
     CDiscShape disc;
-        SetUpDisc(disc);
+    SetUpDisc(disc);
     disc.m_crLine = RGB(1, 2, 3);
     disc.m_crFill = RGB(200, 0, 0);
     disc.m_nLineWidth = 2;
@@ -316,7 +308,7 @@ TEST(DiscEffect, UsesTheRingsEllipseSizedByTheBounds)
     CKesMouse mouse;
     mouse.Initialize(nullptr, nullptr, 4, TRUE);
     CDiscShape disc;
-        SetUpDisc(disc);
+    SetUpDisc(disc);
     disc.CreateEffect(&mouse);
     const auto& p = static_cast<CKesEllipse*>(disc.m_pEffect)->GetParams();
     EXPECT_EQ(p.dwWidth, 200u);
@@ -414,15 +406,14 @@ TEST(BoxDraw, LineCountsForSpacings)
         std::size_t vertical, horizontal;
     };
     const Case cases[] = {
-        {{575, 325, 775, 525}, 25, 0, 7, 0},
-        {{425, 50, 725, 254}, 0, 12, 0, 16},
-        {{0, 0, 100, 50}, 100, 50, 0, 0},   // spacing as large as the side
-        {{0, 0, 100, 50}, 150, 70, 0, 0},   // larger
-        {{0, 0, 100, 50}, -5, -5, 0, 0},    // never loops forever
+        {{575, 325, 775, 525}, 25, 0, 7, 0}, {{425, 50, 725, 254}, 0, 12, 0, 16},
+        {{0, 0, 100, 50}, 100, 50, 0, 0},  // spacing as large as the side
+        {{0, 0, 100, 50}, 150, 70, 0, 0},  // larger
+        {{0, 0, 100, 50}, -5, -5, 0, 0},   // never loops forever
     };
     for (const Case& c : cases) {
         CBoxShape box;
-    SetUpBox(box, c.rc, c.gx, c.gy);
+        SetUpBox(box, c.rc, c.gx, c.gy);
         CRecordingDC dc;
         box.Draw(&dc);
         std::size_t vertical = 0;

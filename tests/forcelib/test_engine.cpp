@@ -7,8 +7,8 @@
 #include <cmath>
 #include <string>
 
-#include "forcelib/kes_device.h"
 #include "forcelib/kes_damper.h"
+#include "forcelib/kes_device.h"
 #include "forcelib/kes_ellipse.h"
 #include "forcelib/kes_enclosure.h"
 #include "forcelib/kes_engine.h"
@@ -20,9 +20,9 @@ struct EllipseCase {
     LONG lStiffness;
     DWORD dwWallWidth;
     DWORD dwMask;
-    double x;       // probe on the x axis through the centre (0, 0) of a
-                    // circle of radius 100
-    double fx;      // expected force along x (y is always 0)
+    double x;   // probe on the x axis through the centre (0, 0) of a
+                // circle of radius 100
+    double fx;  // expected force along x (y is always 0)
 };
 
 class EllipseWall : public ::testing::TestWithParam<EllipseCase> {};
@@ -32,8 +32,8 @@ TEST_P(EllipseWall, SolidPartAndPushFollowTheConvention)
     const EllipseCase& c = GetParam();
     CKesDevice device;
     CKesEllipse e;
-    e.Initialize(&device, 200, 200, c.lStiffness, c.dwWallWidth, 100000, c.dwMask, 0,
-                 POINT{0, 0}, nullptr, 0, 0);
+    e.Initialize(&device, 200, 200, c.lStiffness, c.dwWallWidth, 100000, c.dwMask, 0, POINT{0, 0},
+                 nullptr, 0, 0);
     const KesForce f = e.ComputeForce(KesProbe{c.x, 0, 0, 0});
     EXPECT_NEAR(f.x, c.fx, 1e-6) << c.name;
     EXPECT_NEAR(f.y, 0.0, 1e-9) << c.name;
@@ -101,8 +101,7 @@ TEST_P(EnclosureWall, SolidPartAndPushFollowTheMask)
     CKesDevice device;
     CKesEnclosure box;
     const RECT rc{0, 0, 200, 100};
-    box.Initialize(&device, &rc, -1000, -1000, 20, 20, 100000, 100000, c.dwMask, 0, nullptr, 0,
-                   0);
+    box.Initialize(&device, &rc, -1000, -1000, 20, 20, 100000, 100000, c.dwMask, 0, nullptr, 0, 0);
     const KesForce f = box.ComputeForce(KesProbe{c.x, c.y, 0, 0});
     EXPECT_NEAR(f.x, c.fx, 1e-6) << c.name;
     EXPECT_NEAR(f.y, c.fy, 1e-6) << c.name;

@@ -66,10 +66,7 @@ private:
     CShapeScene m_scene;
 };
 
-double Length(KesForce f)
-{
-    return std::hypot(f.x, f.y);
-}
+double Length(KesForce f) { return std::hypot(f.x, f.y); }
 
 TEST(EdgesField, NoForceOutsideEverySolidPart)
 {
@@ -130,14 +127,15 @@ TEST_P(EdgesDirection, ForcePointsTowardTheClippedPoint)
                 if (toward < 4.0) {
                     continue;
                 }
-                const KesForce f = shape.m_pEffect->ComputeForce(KesProbe{static_cast<double>(x), static_cast<double>(y), 0, 0});
+                const KesForce f = shape.m_pEffect->ComputeForce(
+                    KesProbe{static_cast<double>(x), static_cast<double>(y), 0, 0});
                 const double len = Length(f);
                 ASSERT_GT(len, 0.0) << "shape " << i << " at " << x << "," << y;
                 const double cosAngle = (f.x * tx + f.y * ty) / (len * toward);
                 const double tolerance = std::atan(1.5 / toward) + 0.02;
                 EXPECT_GE(cosAngle, std::cos(tolerance))
-                    << "shape " << i << " at " << x << "," << y << " force " << f.x << ","
-                    << f.y << " clipped to " << clipped.x << "," << clipped.y;
+                    << "shape " << i << " at " << x << "," << y << " force " << f.x << "," << f.y
+                    << " clipped to " << clipped.x << "," << clipped.y;
                 ++nChecked;
             }
         }
@@ -179,17 +177,16 @@ TEST_P(DepthProfile, GrowsWithDepthAndIsClampedAtSaturation)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Edges, DepthProfile,
-    ::testing::Values(DepthCase{"disc0_from_right", 0, 725, 115, -1, 0},
-                      DepthCase{"disc2_from_below", 2, 350, 275, 0, -1},
-                      DepthCase{"disc3_from_left", 3, 225, 100, 1, 0},
-                      DepthCase{"box_from_top", 1, 550, 400, 0, 1},
-                      DepthCase{"box_from_left", 1, 400, 450, 1, 0},
-                      // The ring's band: its outer face lies 62 px from the
-                      // centre in the measure of the shorter axis.
-                      DepthCase{"ring_outer_face", 4, 187, 315, -1, 0}),
-    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Edges, DepthProfile,
+                         ::testing::Values(DepthCase{"disc0_from_right", 0, 725, 115, -1, 0},
+                                           DepthCase{"disc2_from_below", 2, 350, 275, 0, -1},
+                                           DepthCase{"disc3_from_left", 3, 225, 100, 1, 0},
+                                           DepthCase{"box_from_top", 1, 550, 400, 0, 1},
+                                           DepthCase{"box_from_left", 1, 400, 450, 1, 0},
+                                           // The ring's band: its outer face lies 62 px from the
+                                           // centre in the measure of the shorter axis.
+                                           DepthCase{"ring_outer_face", 4, 187, 315, -1, 0}),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(EdgesField, RingInnerFacePushesIntoTheFreeHole)
 {
@@ -242,16 +239,15 @@ TEST_P(TexturesDamper, OpposesVelocityOnlyInsideTheDisc)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Points, TexturesDamper,
-    ::testing::Values(DamperCase{"centre_slow", 200, 200, 100, 0, true},
-                      DamperCase{"centre_diagonal", 200, 200, -300, 400, true},
-                      DamperCase{"near_rim_fast", 370, 200, 0, 3000, true},
-                      DamperCase{"below_dead_band", 200, 200, 0.5, 0.5, true},
-                      DamperCase{"just_outside_rim", 376, 200, 500, 0, false},
-                      DamperCase{"corner_of_bounds", 30, 30, 500, 500, false},
-                      DamperCase{"far_away", 780, 20, -800, 0, false}),
-    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Points, TexturesDamper,
+                         ::testing::Values(DamperCase{"centre_slow", 200, 200, 100, 0, true},
+                                           DamperCase{"centre_diagonal", 200, 200, -300, 400, true},
+                                           DamperCase{"near_rim_fast", 370, 200, 0, 3000, true},
+                                           DamperCase{"below_dead_band", 200, 200, 0.5, 0.5, true},
+                                           DamperCase{"just_outside_rim", 376, 200, 500, 0, false},
+                                           DamperCase{"corner_of_bounds", 30, 30, 500, 500, false},
+                                           DamperCase{"far_away", 780, 20, -800, 0, false}),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct GridCase {
     const char* name;
@@ -277,28 +273,27 @@ TEST_P(TexturesGrid, PullsTowardTheDrawnLines)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Points, TexturesGrid,
-    ::testing::Values(
-        // Box 1 (325, 350)-(477, 502), lines every 8 px both ways.
-        GridCase{"fine_right_of_line_x333", 334, 354, -1, 0},
-        GridCase{"fine_left_of_line_x333", 331.5, 354, 1, 0},
-        GridCase{"fine_on_both_lines", 333, 358, 0, 0},
-        GridCase{"fine_below_line_y358", 329, 359, 0, -1},
-        GridCase{"fine_off_every_line", 329, 354, 0, 0},
-        GridCase{"fine_left_edge_is_no_line", 326, 354, 0, 0},
-        // Box 2 (575, 325)-(775, 525), vertical lines every 25 px only.
-        GridCase{"columns_right_of_line_x600", 602, 400, -1, 0},
-        GridCase{"columns_left_of_line_x625", 622, 350, 1, 0},
-        GridCase{"columns_no_row_pull", 612, 350, 0, 0},
-        // Box 3 (425, 50)-(725, 254), horizontal lines every 12 px only.
-        GridCase{"rows_below_line_y62", 500, 64, 0, -1},
-        GridCase{"rows_above_line_y74", 437, 71, 0, 1},
-        GridCase{"rows_no_column_pull", 437, 68, 0, 0},
-        // Outside every box.
-        GridCase{"outside_near_box1", 324, 354, 0, 0},
-        GridCase{"outside_below_box2", 602, 530, 0, 0}),
-    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Points, TexturesGrid,
+                         ::testing::Values(
+                             // Box 1 (325, 350)-(477, 502), lines every 8 px both ways.
+                             GridCase{"fine_right_of_line_x333", 334, 354, -1, 0},
+                             GridCase{"fine_left_of_line_x333", 331.5, 354, 1, 0},
+                             GridCase{"fine_on_both_lines", 333, 358, 0, 0},
+                             GridCase{"fine_below_line_y358", 329, 359, 0, -1},
+                             GridCase{"fine_off_every_line", 329, 354, 0, 0},
+                             GridCase{"fine_left_edge_is_no_line", 326, 354, 0, 0},
+                             // Box 2 (575, 325)-(775, 525), vertical lines every 25 px only.
+                             GridCase{"columns_right_of_line_x600", 602, 400, -1, 0},
+                             GridCase{"columns_left_of_line_x625", 622, 350, 1, 0},
+                             GridCase{"columns_no_row_pull", 612, 350, 0, 0},
+                             // Box 3 (425, 50)-(725, 254), horizontal lines every 12 px only.
+                             GridCase{"rows_below_line_y62", 500, 64, 0, -1},
+                             GridCase{"rows_above_line_y74", 437, 71, 0, 1},
+                             GridCase{"rows_no_column_pull", 437, 68, 0, 0},
+                             // Outside every box.
+                             GridCase{"outside_near_box1", 324, 354, 0, 0},
+                             GridCase{"outside_below_box2", 602, 530, 0, 0}),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(OffLevel, EveryForceIsZeroInBothScenes)
 {

@@ -27,10 +27,7 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 
-double Length(KesForce f)
-{
-    return std::hypot(f.x, f.y);
-}
+double Length(KesForce f) { return std::hypot(f.x, f.y); }
 
 KesServoSettings NoRamp()
 {
@@ -60,8 +57,8 @@ protected:
                                            CKesEffect* pInside = nullptr)
     {
         auto p = std::make_unique<CKesEllipse>();
-        p->Initialize(&m_device, 200, 200, lStiffness, 98, dwSaturation, 102, 0,
-                      POINT{500, 500}, pInside, 0, 0);
+        p->Initialize(&m_device, 200, 200, lStiffness, 98, dwSaturation, 102, 0, POINT{500, 500},
+                      pInside, 0, 0);
         p->Start(KES_INFINITE, 0, TRUE);
         return p;
     }
@@ -81,8 +78,11 @@ TEST_F(ServoTest, ForceRampsInLinearlyAfterTheEffectAppears)
         int ms;
         double fx;
     };
-    const Step steps[] = {{kStart, 0.0},        {kStart + 375, 250.0},  {kStart + 750, 500.0},
-                          {kStart + 1500, 1000.0}, {kStart + 4000, 1000.0}};
+    const Step steps[] = {{kStart, 0.0},
+                          {kStart + 375, 250.0},
+                          {kStart + 750, 500.0},
+                          {kStart + 1500, 1000.0},
+                          {kStart + 4000, 1000.0}};
     for (const Step& s : steps) {
         const KesForce f = TickAt(s.ms);
         EXPECT_NEAR(f.x, s.fx, 1e-6) << s.ms;
@@ -142,7 +142,7 @@ TEST_F(ServoTest, MovedWallFollowsInBoundedSteps)
 {
     MakeServo(NoRamp());
     const auto disc = StartDisc(-100);  // 10 units per pixel, far from saturation
-    m_pointer.MoveTo(560, 500);       // 40 px deep: 400 units
+    m_pointer.MoveTo(560, 500);         // 40 px deep: 400 units
     EXPECT_NEAR(TickAt(1).x, 400.0, 1e-6);
 
     disc->ChangeCenter(POINT{530, 500});  // now 70 px deep: 700 units
@@ -354,8 +354,8 @@ protected:
     {
         ServoTest::SetUp();
         MakeServo();  // with the ramp: the force changes at every tick
-        m_pTrace = std::make_unique<CKesTrace>(*m_pServo,
-                                               [this](const std::string& s) { m_lines.push_back(s); });
+        m_pTrace = std::make_unique<CKesTrace>(
+            *m_pServo, [this](const std::string& s) { m_lines.push_back(s); });
     }
     std::unique_ptr<CKesTrace> m_pTrace;
     std::vector<std::string> m_lines;

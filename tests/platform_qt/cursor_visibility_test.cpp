@@ -42,7 +42,10 @@ struct Step {
 struct SequenceCase {
     const char* name;
     std::vector<Step> steps;
-    friend std::ostream& operator<<(std::ostream& os, const SequenceCase& c) { return os << c.name; }
+    friend std::ostream& operator<<(std::ostream& os, const SequenceCase& c)
+    {
+        return os << c.name;
+    }
 };
 
 class CursorSequenceTest : public CursorVisibilityTest,

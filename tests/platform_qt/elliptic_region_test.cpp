@@ -35,8 +35,8 @@ struct ShapeCase {
     RECT rc;
     friend std::ostream& operator<<(std::ostream& os, const ShapeCase& c)
     {
-        return os << "(" << c.rc.left << "," << c.rc.top << "," << c.rc.right << ","
-                  << c.rc.bottom << ")";
+        return os << "(" << c.rc.left << "," << c.rc.top << "," << c.rc.right << "," << c.rc.bottom
+                  << ")";
     }
 };
 
@@ -72,17 +72,15 @@ TEST_P(EllipticRegionShape, IsMirrorSymmetricAndConvex)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Boxes, EllipticRegionShape,
-                         ::testing::Values(ShapeCase{CursorBox(100, 100)},
-                                           ShapeCase{CursorBox(0, 0)},
-                                           ShapeCase{{64, 190, 186, 440}},
-                                           ShapeCase{{5, 5, 12, 10}},   // odd sizes
-                                           ShapeCase{{3, 3, 4, 4}},     // one pixel
-                                           ShapeCase{{3, 3, 5, 5}},
-                                           ShapeCase{{0, 0, 1, 20}},    // a column
-                                           ShapeCase{{0, 0, 2, 100}},   // very narrow
-                                           ShapeCase{{0, 0, 100, 2}},   // very flat
-                                           ShapeCase{{-40, -30, -10, -8}}));
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, EllipticRegionShape,
+    ::testing::Values(ShapeCase{CursorBox(100, 100)}, ShapeCase{CursorBox(0, 0)},
+                      ShapeCase{{64, 190, 186, 440}}, ShapeCase{{5, 5, 12, 10}},  // odd sizes
+                      ShapeCase{{3, 3, 4, 4}},                                    // one pixel
+                      ShapeCase{{3, 3, 5, 5}}, ShapeCase{{0, 0, 1, 20}},          // a column
+                      ShapeCase{{0, 0, 2, 100}},                                  // very narrow
+                      ShapeCase{{0, 0, 100, 2}},                                  // very flat
+                      ShapeCase{{-40, -30, -10, -8}}));
 
 TEST(EllipticRegion, CursorDiscIsRoundAroundItsCentre)
 {
@@ -180,7 +178,8 @@ TEST_P(InvertClipTest, StaysInsideTheImageAndTwiceRestoresIt)
     for (int y = 0; y < m_img.height(); ++y) {
         for (int x = 0; x < m_img.width(); ++x) {
             if (!touched.contains(x, y)) {
-                ASSERT_EQ(m_img.pixel(x, y), m_original.pixel(x, y)) << "at (" << x << ", " << y << ")";
+                ASSERT_EQ(m_img.pixel(x, y), m_original.pixel(x, y))
+                    << "at (" << x << ", " << y << ")";
             }
         }
     }
@@ -190,20 +189,19 @@ TEST_P(InvertClipTest, StaysInsideTheImageAndTwiceRestoresIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Positions, InvertClipTest,
-    ::testing::Values(
-        ClipCase{"inside", CursorBox(20, 15), QRect(14, 9, 12, 12)},
-        ClipCase{"top left corner", CursorBox(2, 3), QRect(0, 0, 8, 9)},
-        ClipCase{"bottom right corner", CursorBox(40, 30), QRect(34, 24, 6, 6)},
-        ClipCase{"just past the right edge", CursorBox(46, 15), QRect()},
-        ClipCase{"far outside", CursorBox(-30000, -30000), QRect()},
-        ClipCase{"near the largest coordinates", RECT{INT_MAX - 12, INT_MAX - 12, INT_MAX, INT_MAX},
-                 QRect()},
-        ClipCase{"near the smallest coordinates", RECT{INT_MIN, INT_MIN, INT_MIN + 12, INT_MIN + 12},
-                 QRect()},
-        // The image lies around the centres of these, so all of it is inside.
-        ClipCase{"huge", RECT{-30000, -30000, 30000, 30000}, QRect(0, 0, 40, 30)},
-        ClipCase{"all of int", kHuge, QRect(0, 0, 40, 30)},
-        ClipCase{"empty", RECT{10, 10, 10, 20}, QRect()}));
+    ::testing::Values(ClipCase{"inside", CursorBox(20, 15), QRect(14, 9, 12, 12)},
+                      ClipCase{"top left corner", CursorBox(2, 3), QRect(0, 0, 8, 9)},
+                      ClipCase{"bottom right corner", CursorBox(40, 30), QRect(34, 24, 6, 6)},
+                      ClipCase{"just past the right edge", CursorBox(46, 15), QRect()},
+                      ClipCase{"far outside", CursorBox(-30000, -30000), QRect()},
+                      ClipCase{"near the largest coordinates",
+                               RECT{INT_MAX - 12, INT_MAX - 12, INT_MAX, INT_MAX}, QRect()},
+                      ClipCase{"near the smallest coordinates",
+                               RECT{INT_MIN, INT_MIN, INT_MIN + 12, INT_MIN + 12}, QRect()},
+                      // The image lies around the centres of these, so all of it is inside.
+                      ClipCase{"huge", RECT{-30000, -30000, 30000, 30000}, QRect(0, 0, 40, 30)},
+                      ClipCase{"all of int", kHuge, QRect(0, 0, 40, 30)},
+                      ClipCase{"empty", RECT{10, 10, 10, 20}, QRect()}));
 
 TEST(InvertEllipticRegionFormats, KeepsAlphaOfArgbImages)
 {

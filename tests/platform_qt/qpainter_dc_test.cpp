@@ -52,8 +52,8 @@ struct RectCase {
     int penWidth;
     friend std::ostream& operator<<(std::ostream& os, const RectCase& c)
     {
-        return os << "(" << c.rc.left << "," << c.rc.top << "," << c.rc.right << ","
-                  << c.rc.bottom << ") pen " << c.penWidth;
+        return os << "(" << c.rc.left << "," << c.rc.top << "," << c.rc.right << "," << c.rc.bottom
+                  << ") pen " << c.penWidth;
     }
 };
 
@@ -62,7 +62,8 @@ class RectangleTest : public PainterDCTest, public ::testing::WithParamInterface
 TEST_P(RectangleTest, PaintsFrameInsideBoxAndNothingOutside)
 {
     const RectCase c = GetParam();
-    PaintWith(c.penWidth, [&](CDC& dc) { dc.Rectangle(c.rc.left, c.rc.top, c.rc.right, c.rc.bottom); });
+    PaintWith(c.penWidth,
+              [&](CDC& dc) { dc.Rectangle(c.rc.left, c.rc.top, c.rc.right, c.rc.bottom); });
 
     const int l = std::min(c.rc.left, c.rc.right);
     const int r = std::max(c.rc.left, c.rc.right);
@@ -85,12 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
     Boxes, RectangleTest,
     ::testing::Values(RectCase{{10, 20, 30, 25}, 1},  // thin
                       RectCase{{10, 20, 30, 25}, 2},  // frame leaves one row inside
-                      RectCase{{400, 400, 500, 500}, 1},
-                      RectCase{{400, 400, 500, 500}, 2},
-                      RectCase{{5, 5, 6, 6}, 1},      // one pixel
-                      RectCase{{5, 5, 8, 8}, 2},      // frame covers everything
-                      RectCase{{30, 25, 10, 20}, 1},  // edges swapped
-                      RectCase{{50, 50, 60, 60}, 0},  // zero width pen draws one pixel
+                      RectCase{{400, 400, 500, 500}, 1}, RectCase{{400, 400, 500, 500}, 2},
+                      RectCase{{5, 5, 6, 6}, 1},          // one pixel
+                      RectCase{{5, 5, 8, 8}, 2},          // frame covers everything
+                      RectCase{{30, 25, 10, 20}, 1},      // edges swapped
+                      RectCase{{50, 50, 60, 60}, 0},      // zero width pen draws one pixel
                       RectCase{{515, 515, 530, 530}, 1},  // runs off the image
                       RectCase{{50, 50, 50, 60}, 1}));    // empty: nothing
 
@@ -101,8 +101,8 @@ struct EllipseCase {
     int penWidth;
     friend std::ostream& operator<<(std::ostream& os, const EllipseCase& c)
     {
-        return os << "(" << c.rc.left << "," << c.rc.top << "," << c.rc.right << ","
-                  << c.rc.bottom << ") pen " << c.penWidth;
+        return os << "(" << c.rc.left << "," << c.rc.top << "," << c.rc.right << "," << c.rc.bottom
+                  << ") pen " << c.penWidth;
     }
 };
 
@@ -206,12 +206,12 @@ INSTANTIATE_TEST_SUITE_P(
                       EllipseCase{{102, 270, 148, 360}, 1},  // and its inner one
                       EllipseCase{{250, 75, 450, 275}, 1},   // a disc
                       EllipseCase{{250, 75, 450, 275}, 3},
-                      EllipseCase{{5, 5, 30, 18}, 2},        // odd width, odd height
-                      EllipseCase{{40, 40, 41, 41}, 1},      // one pixel
+                      EllipseCase{{5, 5, 30, 18}, 2},    // odd width, odd height
+                      EllipseCase{{40, 40, 41, 41}, 1},  // one pixel
                       EllipseCase{{40, 40, 42, 42}, 1},
-                      EllipseCase{{60, 10, 62, 110}, 1},     // very narrow
-                      EllipseCase{{10, 120, 200, 122}, 1},   // very flat
-                      EllipseCase{{300, 300, 320, 500}, 1},  // steep sides
+                      EllipseCase{{60, 10, 62, 110}, 1},      // very narrow
+                      EllipseCase{{10, 120, 200, 122}, 1},    // very flat
+                      EllipseCase{{300, 300, 320, 500}, 1},   // steep sides
                       EllipseCase{{300, 10, 330, 40}, 40}));  // pen wider than the box
 
 TEST_F(PainterDCTest, EllipseWithSwappedEdgesIsTheNormalisedOne)
@@ -275,9 +275,9 @@ TEST_F(PainterDCTest, DiagonalLinesStopBeforeTheEndPointAndStayConnected)
         POINT to;
     };
     const Case cases[] = {
-        {{10, 10}, {15, 15}},   // 45 degrees
-        {{10, 10}, {20, 13}},   // shallow
-        {{50, 50}, {47, 40}},   // steep, towards the origin
+        {{10, 10}, {15, 15}},  // 45 degrees
+        {{10, 10}, {20, 13}},  // shallow
+        {{50, 50}, {47, 40}},  // steep, towards the origin
         {{300, 10}, {200, 90}},
     };
     for (const Case& c : cases) {

@@ -176,7 +176,8 @@ TEST_F(VersionRecord, AgreesWithTheAboutBox)
     DialogTemplate dlg;
     ASSERT_TRUE(LoadDialogTemplate(IDD_ABOUTBOX, &dlg));
     ASSERT_GE(dlg.items.size(), 2u);
-    const QString versionText = QStringLiteral("%1.%2").arg(info.fileVersion[0]).arg(info.fileVersion[1]);
+    const QString versionText =
+        QStringLiteral("%1.%2").arg(info.fileVersion[0]).arg(info.fileVersion[1]);
     EXPECT_EQ(QString::fromStdString(dlg.items[0].text),
               QStringLiteral("Kestrovan Shapery Demo version ") + versionText);
     const QMap<QString, QString>& values = info.stringBlocks.at(0).values;

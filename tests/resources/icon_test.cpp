@@ -17,33 +17,37 @@ namespace {
 struct IcoImageInfo {
     int width = 0;
     int height = 0;
-    int bitCount = 0;     // from the image's own bitmap header
-    int dibHeight = 0;    // twice the height when an AND mask follows the colours
+    int bitCount = 0;   // from the image's own bitmap header
+    int dibHeight = 0;  // twice the height when an AND mask follows the colours
 };
 
 quint32 Le(const QByteArray& b, qsizetype at, int bytes)
 {
     quint32 v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
+    for (int i = bytes - 1; i >= 0; --i) {
         v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+    }
     return v;
 }
 
 // Reads the ICO directory and each image's bitmap header, bounds-checked.
 std::optional<std::vector<IcoImageInfo>> ReadIcoDirectory(const QByteArray& b)
 {
-    if (b.size() < 6 || Le(b, 0, 2) != 0 || Le(b, 2, 2) != 1)
+    if (b.size() < 6 || Le(b, 0, 2) != 0 || Le(b, 2, 2) != 1) {
         return std::nullopt;
+    }
     const qsizetype count = Le(b, 4, 2);
-    if (b.size() < 6 + 16 * count)
+    if (b.size() < 6 + 16 * count) {
         return std::nullopt;
+    }
     std::vector<IcoImageInfo> images;
     for (qsizetype i = 0; i < count; ++i) {
         const qsizetype entry = 6 + 16 * i;
         const qsizetype size = Le(b, entry + 8, 4);
         const qsizetype offset = Le(b, entry + 12, 4);
-        if (size < 40 || offset > b.size() - size)
+        if (size < 40 || offset > b.size() - size) {
             return std::nullopt;
+        }
         IcoImageInfo info;
         const quint32 w = Le(b, entry, 1);
         const quint32 h = Le(b, entry + 1, 1);
@@ -94,8 +98,9 @@ TEST_P(IconGroup, LoadsEverySize)
     const QIcon icon = LoadResIcon(GetParam());
     ASSERT_FALSE(icon.isNull());
     std::set<int> iconSizes;
-    for (const QSize& s : icon.availableSizes())
+    for (const QSize& s : icon.availableSizes()) {
         iconSizes.insert(s.width());
+    }
     EXPECT_EQ(iconSizes, kSizes);
 }
 
@@ -116,8 +121,9 @@ struct DamagedIcon {
 
 QByteArray WithWord32(QByteArray b, qsizetype at, quint32 v)
 {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    }
     return b;
 }
 
@@ -133,10 +139,13 @@ TEST(IconGroups, DamagedIconFilesGiveNoImages)
         {"directory cut short", [](const QByteArray& b) { return b.left(6 + 16 * 4 - 1); }},
         {"half the file", [](const QByteArray& b) { return b.left(b.size() / 2); }},
         {"last byte missing", [](const QByteArray& b) { return b.left(b.size() - 1); }},
-        {"cursor, not icon", [](const QByteArray& b) { return QByteArray(b).replace(2, 1, "\x02", 1); }},
+        {"cursor, not icon",
+         [](const QByteArray& b) { return QByteArray(b).replace(2, 1, "\x02", 1); }},
         {"no images", [](const QByteArray& b) { return QByteArray(b).replace(4, 2, "\0\0", 2); }},
-        {"offset past the end", [](const QByteArray& b) { return WithWord32(b, 6 + 12, 0xFFFFFFF0u); }},
-        {"size past the end", [](const QByteArray& b) { return WithWord32(b, 6 + 8, 0x7FFFFFFFu); }},
+        {"offset past the end",
+         [](const QByteArray& b) { return WithWord32(b, 6 + 12, 0xFFFFFFF0u); }},
+        {"size past the end",
+         [](const QByteArray& b) { return WithWord32(b, 6 + 8, 0x7FFFFFFFu); }},
         {"not an icon", [](const QByteArray&) { return QByteArray("GIF89a not an icon"); }},
     };
     for (const DamagedIcon& d : kDamaged) {

@@ -64,21 +64,18 @@ struct Case {
     bool valid;
 };
 
-void PrintTo(const Case& c, std::ostream* os)
-{
-    *os << c.what;
-}
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 // Smallest valid documents, from which the invalid ones differ in one place.
 #define MENU(items) R"({"menu": [{"text": "&File", "popup": [)" items "]}]}"
 #define ACCEL(entry) R"({"accelerators": [)" entry "]}"
-#define DIALOG(controls)                                                                     \
-    R"({"caption": "C", "style": ["WS_POPUP"], "font": {"face": "F", "pointSize": 8},)"     \
+#define DIALOG(controls)                                                                           \
+    R"({"caption": "C", "style": ["WS_POPUP"], "font": {"face": "F", "pointSize": 8},)"            \
     R"("x": 0, "y": 0, "cx": 10, "cy": 10, "controls": [)" controls "]}"
 #define CONTROL(fields) R"({"kind": "static", "id": -1, "text": "t", "style": [], )" fields "}"
-#define VERSION(translation)                                                                 \
-    R"({"fileVersion": [1,2,0,0], "productVersion": [1,2,0,0], "fileFlagsMask": "0x3F",)"   \
-    R"("fileFlags": 0, "fileOS": "0x00040004", "fileType": 1, "fileSubtype": 0,)"           \
+#define VERSION(translation)                                                                       \
+    R"({"fileVersion": [1,2,0,0], "productVersion": [1,2,0,0], "fileFlagsMask": "0x3F",)"          \
+    R"("fileFlags": 0, "fileOS": "0x00040004", "fileType": 1, "fileSubtype": 0,)"                  \
     R"("stringBlocks": {"040904b0": {"FileVersion": "1.2"}}, "translations": [)" translation "]}"
 
 const Case kCases[] = {
@@ -99,7 +96,8 @@ const Case kCases[] = {
     {"strings: negative number", ParseStrings, R"({"-1": "a"})", false},
     {"strings: text not a string", ParseStrings, R"({"128": 5})", false},
 
-    {"menu: valid", ParseMenu, MENU(R"({"text": "E&xit", "id": 57665}, {"separator": true})"), true},
+    {"menu: valid", ParseMenu, MENU(R"({"text": "E&xit", "id": 57665}, {"separator": true})"),
+     true},
     {"menu: no menu array", ParseMenu, R"({"menu": {}})", false},
     {"menu: command without id", ParseMenu, MENU(R"({"text": "E&xit"})"), false},
     {"menu: command id 0", ParseMenu, MENU(R"({"text": "E&xit", "id": 0})"), false},
@@ -114,44 +112,66 @@ const Case kCases[] = {
     {"menu: bad item deep down", ParseMenu,
      MENU(R"({"text": "a", "popup": [{"text": "b", "popup": [{"text": "c"}]}]})"), false},
 
-    {"accels: valid", ParseAccels, ACCEL(R"({"key": "VK_F12", "modifiers": ["ALT"], "id": 9})"), true},
-    {"accels: unknown key", ParseAccels, ACCEL(R"({"key": "VK_NOPE", "modifiers": [], "id": 9})"), false},
-    {"accels: lower-case letter", ParseAccels, ACCEL(R"({"key": "n", "modifiers": [], "id": 9})"), false},
+    {"accels: valid", ParseAccels, ACCEL(R"({"key": "VK_F12", "modifiers": ["ALT"], "id": 9})"),
+     true},
+    {"accels: unknown key", ParseAccels, ACCEL(R"({"key": "VK_NOPE", "modifiers": [], "id": 9})"),
+     false},
+    {"accels: lower-case letter", ParseAccels, ACCEL(R"({"key": "n", "modifiers": [], "id": 9})"),
+     false},
     {"accels: F0", ParseAccels, ACCEL(R"({"key": "VK_F0", "modifiers": [], "id": 9})"), false},
     {"accels: F25", ParseAccels, ACCEL(R"({"key": "VK_F25", "modifiers": [], "id": 9})"), false},
-    {"accels: unknown modifier", ParseAccels, ACCEL(R"({"key": "N", "modifiers": ["META"], "id": 9})"), false},
-    {"accels: modifiers not a list", ParseAccels, ACCEL(R"({"key": "N", "modifiers": "CONTROL", "id": 9})"), false},
+    {"accels: unknown modifier", ParseAccels,
+     ACCEL(R"({"key": "N", "modifiers": ["META"], "id": 9})"), false},
+    {"accels: modifiers not a list", ParseAccels,
+     ACCEL(R"({"key": "N", "modifiers": "CONTROL", "id": 9})"), false},
     {"accels: no id", ParseAccels, ACCEL(R"({"key": "N", "modifiers": []})"), false},
-    {"accels: negative id", ParseAccels, ACCEL(R"({"key": "N", "modifiers": [], "id": -9})"), false},
+    {"accels: negative id", ParseAccels, ACCEL(R"({"key": "N", "modifiers": [], "id": -9})"),
+     false},
 
     {"dialog: valid", ParseDialog, DIALOG(CONTROL(R"("x": 1, "y": 2, "cx": 3, "cy": 4)")), true},
     {"dialog: unknown style", ParseDialog,
-     DIALOG(R"({"kind": "static", "id": -1, "text": "t", "style": ["WS_BOGUS"], "x": 1, "y": 2, "cx": 3, "cy": 4})"), false},
+     DIALOG(
+         R"({"kind": "static", "id": -1, "text": "t", "style": ["WS_BOGUS"], "x": 1, "y": 2, "cx": 3, "cy": 4})"),
+     false},
     {"dialog: unknown kind", ParseDialog,
-     DIALOG(R"({"kind": "slider", "id": -1, "text": "t", "style": [], "x": 1, "y": 2, "cx": 3, "cy": 4})"), false},
+     DIALOG(
+         R"({"kind": "slider", "id": -1, "text": "t", "style": [], "x": 1, "y": 2, "cx": 3, "cy": 4})"),
+     false},
     {"dialog: id below IDC_STATIC", ParseDialog,
-     DIALOG(R"({"kind": "static", "id": -2, "text": "t", "style": [], "x": 1, "y": 2, "cx": 3, "cy": 4})"), false},
-    {"dialog: negative width", ParseDialog, DIALOG(CONTROL(R"("x": 1, "y": 2, "cx": -3, "cy": 4)")), false},
+     DIALOG(
+         R"({"kind": "static", "id": -2, "text": "t", "style": [], "x": 1, "y": 2, "cx": 3, "cy": 4})"),
+     false},
+    {"dialog: negative width", ParseDialog, DIALOG(CONTROL(R"("x": 1, "y": 2, "cx": -3, "cy": 4)")),
+     false},
     {"dialog: missing height", ParseDialog, DIALOG(CONTROL(R"("x": 1, "y": 2, "cx": 3)")), false},
-    {"dialog: position too large", ParseDialog, DIALOG(CONTROL(R"("x": 1e12, "y": 2, "cx": 3, "cy": 4)")), false},
+    {"dialog: position too large", ParseDialog,
+     DIALOG(CONTROL(R"("x": 1e12, "y": 2, "cx": 3, "cy": 4)")), false},
     {"dialog: text not a string", ParseDialog,
-     DIALOG(R"({"kind": "static", "id": -1, "text": 5, "style": [], "x": 1, "y": 2, "cx": 3, "cy": 4})"), false},
+     DIALOG(
+         R"({"kind": "static", "id": -1, "text": 5, "style": [], "x": 1, "y": 2, "cx": 3, "cy": 4})"),
+     false},
     {"dialog: controls missing", ParseDialog,
-     R"({"caption": "C", "style": [], "font": {"face": "F", "pointSize": 8}, "x": 0, "y": 0, "cx": 1, "cy": 1})", false},
+     R"({"caption": "C", "style": [], "font": {"face": "F", "pointSize": 8}, "x": 0, "y": 0, "cx": 1, "cy": 1})",
+     false},
     {"dialog: no font", ParseDialog,
      R"({"caption": "C", "style": [], "x": 0, "y": 0, "cx": 1, "cy": 1, "controls": []})", false},
 
     {"version: valid", ParseVersion, VERSION(R"({"language": "0x0409", "codePage": 1200})"), true},
-    {"version: code page too large", ParseVersion, VERSION(R"({"language": "0x0409", "codePage": 65536})"), false},
-    {"version: hex not hex", ParseVersion, VERSION(R"({"language": "0xZZ", "codePage": 1200})"), false},
-    {"version: negative hex", ParseVersion, VERSION(R"({"language": "0x-1", "codePage": 1200})"), false},
+    {"version: code page too large", ParseVersion,
+     VERSION(R"({"language": "0x0409", "codePage": 65536})"), false},
+    {"version: hex not hex", ParseVersion, VERSION(R"({"language": "0xZZ", "codePage": 1200})"),
+     false},
+    {"version: negative hex", ParseVersion, VERSION(R"({"language": "0x-1", "codePage": 1200})"),
+     false},
     {"version: translation not an object", ParseVersion, VERSION("1033"), false},
     {"version: three-part version", ParseVersion,
      R"({"fileVersion": [1,2,0], "productVersion": [1,2,0,0], "fileFlagsMask": 63, "fileFlags": 0,)"
-     R"("fileOS": 1, "fileType": 1, "fileSubtype": 0, "stringBlocks": {}, "translations": []})", false},
+     R"("fileOS": 1, "fileType": 1, "fileSubtype": 0, "stringBlocks": {}, "translations": []})",
+     false},
     {"version: value not a string", ParseVersion,
      R"({"fileVersion": [1,2,0,0], "productVersion": [1,2,0,0], "fileFlagsMask": 63, "fileFlags": 0,)"
-     R"("fileOS": 1, "fileType": 1, "fileSubtype": 0, "stringBlocks": {"b": {"k": 1}}, "translations": []})", false},
+     R"("fileOS": 1, "fileType": 1, "fileSubtype": 0, "stringBlocks": {"b": {"k": 1}}, "translations": []})",
+     false},
 };
 
 class MalformedInput : public ::testing::TestWithParam<Case> {};
@@ -169,8 +189,9 @@ TEST_P(MalformedInput, IsRefusedAsAWhole)
 INSTANTIATE_TEST_SUITE_P(Resources, MalformedInput, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& param) {
                              std::string name;
-                             for (const char* p = param.param.what; *p; ++p)
+                             for (const char* p = param.param.what; *p; ++p) {
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             }
                              return name;
                          });
 

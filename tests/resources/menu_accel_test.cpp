@@ -58,8 +58,9 @@ std::vector<ItemRow> RowsOf(int popup)
 {
     std::vector<ItemRow> rows;
     for (const ItemRow& row : kItems) {
-        if (row.popup == popup)
+        if (row.popup == popup) {
             rows.push_back(row);
+        }
     }
     return rows;
 }
@@ -93,8 +94,9 @@ TEST(MenuTemplate, MatchesTheTableItemByItem)
 TEST(MenuTemplate, EveryCommandHasAPromptAndATooltip)
 {
     for (const ItemRow& row : kItems) {
-        if (!row.text)
+        if (!row.text) {
             continue;
+        }
         SCOPED_TRACE(row.text);
         const PromptParts parts = SplitPrompt(LoadResString(row.id));
         EXPECT_FALSE(parts.statusPrompt.isEmpty());
@@ -125,8 +127,9 @@ protected:
     {
         requests.emplace_back(id, text);
         auto& action = actions[id];
-        if (!action)
+        if (!action) {
             action = std::make_unique<QAction>();
+        }
         return action.get();
     }
 
@@ -142,8 +145,9 @@ TEST_F(MenuBarBuild, UsesTheShellsActionsWithTemplateTextAndMarks)
 
     std::vector<std::pair<UINT, QString>> expected;
     for (const ItemRow& row : kItems) {
-        if (row.text)
+        if (row.text) {
             expected.emplace_back(row.id, QString::fromUtf8(row.text));
+        }
     }
     EXPECT_EQ(requests, expected);
 
@@ -161,8 +165,9 @@ TEST_F(MenuBarBuild, UsesTheShellsActionsWithTemplateTextAndMarks)
             const QAction* action = items[static_cast<qsizetype>(i)];
             SCOPED_TRACE(i);
             EXPECT_EQ(action->isSeparator(), rows[i].text == nullptr);
-            if (!rows[i].text)
+            if (!rows[i].text) {
                 continue;
+            }
             EXPECT_EQ(action, actions[rows[i].id].get());
             EXPECT_EQ(action->text(), QString::fromUtf8(rows[i].text));
             EXPECT_EQ(action->isChecked(), rows[i].checked);
@@ -210,10 +215,10 @@ struct AccelRow {
 };
 
 constexpr AccelRow kAccels[] = {
-    {"Ctrl+N", ID_FILE_NEW},        {"Ctrl+O", ID_FILE_OPEN},     {"Ctrl+S", ID_FILE_SAVE},
-    {"Ctrl+Z", ID_EDIT_UNDO},       {"Ctrl+X", ID_EDIT_CUT},      {"Ctrl+C", ID_EDIT_COPY},
-    {"Ctrl+V", ID_EDIT_PASTE},      {"Alt+Backspace", ID_EDIT_UNDO}, {"Shift+Del", ID_EDIT_CUT},
-    {"Ctrl+Ins", ID_EDIT_COPY},     {"Shift+Ins", ID_EDIT_PASTE}, {"F6", ID_NEXT_PANE},
+    {"Ctrl+N", ID_FILE_NEW},    {"Ctrl+O", ID_FILE_OPEN},        {"Ctrl+S", ID_FILE_SAVE},
+    {"Ctrl+Z", ID_EDIT_UNDO},   {"Ctrl+X", ID_EDIT_CUT},         {"Ctrl+C", ID_EDIT_COPY},
+    {"Ctrl+V", ID_EDIT_PASTE},  {"Alt+Backspace", ID_EDIT_UNDO}, {"Shift+Del", ID_EDIT_CUT},
+    {"Ctrl+Ins", ID_EDIT_COPY}, {"Shift+Ins", ID_EDIT_PASTE},    {"F6", ID_NEXT_PANE},
     {"Shift+F6", ID_PREV_PANE},
 };
 
@@ -224,8 +229,8 @@ TEST(AccelTable, MatchesTheTableInOrder)
     ASSERT_EQ(table.size(), std::size(kAccels));
     for (std::size_t i = 0; i < table.size(); ++i) {
         SCOPED_TRACE(kAccels[i].keys);
-        const QKeySequence expected =
-            QKeySequence::fromString(QString::fromUtf8(kAccels[i].keys), QKeySequence::PortableText);
+        const QKeySequence expected = QKeySequence::fromString(QString::fromUtf8(kAccels[i].keys),
+                                                               QKeySequence::PortableText);
         ASSERT_EQ(expected.count(), 1);
         EXPECT_EQ(table[i].keys, expected);
         EXPECT_EQ(table[i].id, kAccels[i].id);

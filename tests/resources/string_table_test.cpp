@@ -34,10 +34,22 @@ constexpr StringRow kStrings[] = {
     {ID_FILE_CLOSE, "Close the active document\nClose"},
     {ID_FILE_SAVE, "Save the active document\nSave"},
     {ID_FILE_SAVE_AS, "Save the active document with a new name\nSave As"},
-    {57616, kMru}, {57617, kMru}, {57618, kMru}, {57619, kMru},
-    {57620, kMru}, {57621, kMru}, {57622, kMru}, {57623, kMru},
-    {57624, kMru}, {57625, kMru}, {57626, kMru}, {57627, kMru},
-    {57628, kMru}, {57629, kMru}, {57630, kMru}, {ID_FILE_MRU_FILE16, kMru},
+    {57616, kMru},
+    {57617, kMru},
+    {57618, kMru},
+    {57619, kMru},
+    {57620, kMru},
+    {57621, kMru},
+    {57622, kMru},
+    {57623, kMru},
+    {57624, kMru},
+    {57625, kMru},
+    {57626, kMru},
+    {57627, kMru},
+    {57628, kMru},
+    {57629, kMru},
+    {57630, kMru},
+    {ID_FILE_MRU_FILE16, kMru},
     {ID_EDIT_CLEAR, "Erase the selection\nErase"},
     {ID_EDIT_CLEAR_ALL, "Erase everything\nErase All"},
     {ID_EDIT_COPY, "Copy the selection and put it on the Clipboard\nCopy"},
@@ -89,11 +101,13 @@ TEST(StringTable, HoldsNoNumbersBeyondTheTable)
     QHash<UINT, QString> table;
     ASSERT_TRUE(ParseStringTable(*bytes, &table));
     QSet<UINT> expected;
-    for (const StringRow& row : kStrings)
+    for (const StringRow& row : kStrings) {
         expected.insert(row.id);
+    }
     QSet<UINT> actual;
-    for (auto it = table.cbegin(); it != table.cend(); ++it)
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
         actual.insert(it.key());
+    }
     EXPECT_EQ(actual - expected, QSet<UINT>());
     EXPECT_EQ(expected - actual, QSet<UINT>());
 }
@@ -110,8 +124,11 @@ TEST(StringTable, MissingNumbersGiveEmptyText)
 TEST(StringTable, DocumentTemplateStringHasItsSevenFields)
 {
     const QStringList fields = LoadResString(IDR_MAINFRAME).split(u'\n');
-    const QStringList expected = {QStringLiteral("ShaperyDemo"), QString(),
-                                  QStringLiteral("Shapery"), QString(), QString(),
+    const QStringList expected = {QStringLiteral("ShaperyDemo"),
+                                  QString(),
+                                  QStringLiteral("Shapery"),
+                                  QString(),
+                                  QString(),
                                   QStringLiteral("ShaperyDemo.Document"),
                                   QStringLiteral("Shapery Document")};
     EXPECT_EQ(fields, expected);

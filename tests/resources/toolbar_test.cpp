@@ -12,10 +12,10 @@ namespace {
 TEST(ToolBarRecord, BytesAreExactlyTheRecord)
 {
     const unsigned char expected[] = {
-        0x01, 0x00, 0x10, 0x00, 0x0f, 0x00, 0x0a, 0x00,  // version 1, 16 x 15, 10 items
-        0x03, 0x80, 0x04, 0x80, 0x00, 0x00,              // edges, textures, gap
+        0x01, 0x00, 0x10, 0x00, 0x0f, 0x00, 0x0a, 0x00,              // version 1, 16 x 15, 10 items
+        0x03, 0x80, 0x04, 0x80, 0x00, 0x00,                          // edges, textures, gap
         0x08, 0x80, 0x09, 0x80, 0x0a, 0x80, 0x0b, 0x80, 0x0c, 0x80,  // five forces
-        0x00, 0x00, 0x05, 0x80,                          // gap, clipping
+        0x00, 0x00, 0x05, 0x80,                                      // gap, clipping
     };
     const std::optional<QByteArray> bytes = EmbeddedBytes("toolbar128.bin");
     ASSERT_TRUE(bytes);
@@ -29,10 +29,9 @@ TEST(ToolBarRecord, LoadsItsFieldsAndItems)
     EXPECT_EQ(record.version, 1);
     EXPECT_EQ(record.imageWidth, 16);
     EXPECT_EQ(record.imageHeight, 15);
-    const std::vector<UINT> items = {ID_VIEW_EDGES,    ID_VIEW_TEXTURES, ID_SEPARATOR,
-                                     ID_FORCES_OFF,    ID_FORCES_MIN,    ID_FORCES_WEAK,
-                                     ID_FORCES_MEDIUM, ID_FORCES_MAX,    ID_SEPARATOR,
-                                     ID_VIEW_CLIPPING};
+    const std::vector<UINT> items = {
+        ID_VIEW_EDGES,  ID_VIEW_TEXTURES, ID_SEPARATOR,  ID_FORCES_OFF, ID_FORCES_MIN,
+        ID_FORCES_WEAK, ID_FORCES_MEDIUM, ID_FORCES_MAX, ID_SEPARATOR,  ID_VIEW_CLIPPING};
     EXPECT_EQ(record.items, items);
     EXPECT_EQ(record.buttonCount(), 8);
 }
@@ -42,8 +41,9 @@ TEST(ToolBarRecord, EveryButtonHasAPromptAndATooltip)
     ToolBarRecord record;
     ASSERT_TRUE(LoadToolBarRecord(IDR_MAINFRAME, &record));
     for (UINT id : record.items) {
-        if (id == ID_SEPARATOR)
+        if (id == ID_SEPARATOR) {
             continue;
+        }
         SCOPED_TRACE(id);
         const PromptParts parts = SplitPrompt(LoadResString(id));
         EXPECT_FALSE(parts.statusPrompt.isEmpty());
@@ -125,8 +125,8 @@ TEST(ToolBarBitmap, CutsIntoEightImagesAt32PixelSteps)
     ASSERT_EQ(images.size(), 8u);
     for (int k = 0; k < 8; ++k) {
         SCOPED_TRACE(k);
-        const QImage image = images[static_cast<std::size_t>(k)].toImage().convertToFormat(
-            QImage::Format_RGB32);
+        const QImage image =
+            images[static_cast<std::size_t>(k)].toImage().convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(image.size(), QSize(32, 32));
         EXPECT_EQ(image, strip.copy(32 * k, 0, 32, 32));
     }
@@ -163,8 +163,9 @@ TEST(CutImageStrip, NeedsRoomForEveryImage)
         strip.fill(Qt::white);
         const std::vector<QPixmap> images = CutImageStrip(strip, row.count);
         ASSERT_EQ(images.size(), row.expected);
-        for (const QPixmap& p : images)
+        for (const QPixmap& p : images) {
             EXPECT_EQ(p.size(), QSize(32, 32));
+        }
     }
     EXPECT_TRUE(CutImageStrip(QImage(), 1).empty());
 }
@@ -195,17 +196,16 @@ TEST_F(ButtonColours, ReplacesExactlyTheFourButtonColours)
         {qRgb(128, 128, 128), qRgb(0, 0, 0)},        // dark grey -> shadow
         {qRgb(192, 192, 192), qRgb(128, 128, 128)},  // light grey -> face
         {qRgb(255, 255, 255), qRgb(192, 192, 192)},  // white -> highlight
-        {qRgb(255, 0, 0), qRgb(255, 0, 0)},
-        {qRgb(128, 128, 0), qRgb(128, 128, 0)},
-        {qRgb(129, 128, 128), qRgb(129, 128, 128)},
-        {qRgb(1, 0, 0), qRgb(1, 0, 0)},
+        {qRgb(255, 0, 0), qRgb(255, 0, 0)},         {qRgb(128, 128, 0), qRgb(128, 128, 0)},
+        {qRgb(129, 128, 128), qRgb(129, 128, 128)}, {qRgb(1, 0, 0), qRgb(1, 0, 0)},
     };
     const int n = static_cast<int>(std::size(kRows));
     QImage indexed(n, 1, QImage::Format_Indexed8);
     QImage rgb(n, 1, QImage::Format_RGB32);
     QList<QRgb> table;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
         table.append(kRows[i].in);
+    }
     indexed.setColorTable(table);
     for (int i = 0; i < n; ++i) {
         indexed.setPixel(i, 0, static_cast<uint>(i));

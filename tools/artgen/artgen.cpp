@@ -38,17 +38,19 @@ constexpr std::string_view kUsage =
 constexpr int kHicolorSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 // Reports the failure itself and returns false, so callers just stop.
-bool writeFile(const fs::path& path, const Bytes& bytes) {
+bool writeFile(const fs::path& path, const Bytes& bytes)
+{
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     if (ec) {
-        std::cerr << "shapery-artgen: cannot create directory " << path.parent_path() << ": " << ec.message()
-                  << '\n';
+        std::cerr << "shapery-artgen: cannot create directory " << path.parent_path() << ": "
+                  << ec.message() << '\n';
         return false;
     }
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
-        std::cerr << "shapery-artgen: cannot write " << path << ": " << std::strerror(errno) << '\n';
+        std::cerr << "shapery-artgen: cannot write " << path << ": " << std::strerror(errno)
+                  << '\n';
         return false;
     }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
@@ -61,7 +63,8 @@ bool writeFile(const fs::path& path, const Bytes& bytes) {
     return true;
 }
 
-bool writeResources(const fs::path& dir) {
+bool writeResources(const fs::path& dir)
+{
     const Bytes toolbar = artgen::encodeBmp4(artgen::drawToolbar(), artgen::vgaPalette());
     const artgen::EmblemIcon emblem = artgen::emblemIcon();
     const Bytes icon = artgen::encodeIco8(emblem.images, emblem.palette);
@@ -70,19 +73,22 @@ bool writeResources(const fs::path& dir) {
            writeFile(dir / "icon129.ico", icon);
 }
 
-bool writeHicolor(const fs::path& dir) {
+bool writeHicolor(const fs::path& dir)
+{
     for (int size : kHicolorSizes) {
         const std::string folder = std::to_string(size) + "x" + std::to_string(size);
         if (!writeFile(dir / folder / "apps" / "org.shapery.Demo.png",
-                       artgen::encodePng(artgen::renderEmblem(size))))
+                       artgen::encodePng(artgen::renderEmblem(size)))) {
             return false;
+        }
     }
     return true;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::optional<fs::path> outDir, hicolorDir;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -95,15 +101,21 @@ int main(int argc, char** argv) {
             continue;
         }
         const bool missingValue = arg == "--out" || arg == "--hicolor";
-        std::cerr << "shapery-artgen: " << (missingValue ? "missing directory after " : "unknown argument ") << arg
-                  << "\n\n" << kUsage;
+        std::cerr << "shapery-artgen: "
+                  << (missingValue ? "missing directory after " : "unknown argument ") << arg
+                  << "\n\n"
+                  << kUsage;
         return 2;
     }
     if (!outDir && !hicolorDir) {
         std::cerr << "shapery-artgen: nothing to do\n\n" << kUsage;
         return 2;
     }
-    if (outDir && !writeResources(*outDir)) return 1;
-    if (hicolorDir && !writeHicolor(*hicolorDir)) return 1;
+    if (outDir && !writeResources(*outDir)) {
+        return 1;
+    }
+    if (hicolorDir && !writeHicolor(*hicolorDir)) {
+        return 1;
+    }
     return 0;
 }

@@ -8,17 +8,20 @@ namespace {
 
 void put8(Bytes& out, unsigned v) { out.push_back(static_cast<std::uint8_t>(v & 0xFFu)); }
 
-void put16le(Bytes& out, unsigned v) {
+void put16le(Bytes& out, unsigned v)
+{
     put8(out, v);
     put8(out, v >> 8);
 }
 
-void put32le(Bytes& out, std::uint32_t v) {
+void put32le(Bytes& out, std::uint32_t v)
+{
     put16le(out, v & 0xFFFFu);
     put16le(out, v >> 16);
 }
 
-void put32be(Bytes& out, std::uint32_t v) {
+void put32be(Bytes& out, std::uint32_t v)
+{
     put8(out, v >> 24);
     put8(out, v >> 16);
     put8(out, v >> 8);
@@ -26,12 +29,14 @@ void put32be(Bytes& out, std::uint32_t v) {
 }
 
 // Windows DIB rows are padded to whole 32-bit words.
-std::uint32_t strideBytes(int width, int bitsPerPixel) {
+std::uint32_t strideBytes(int width, int bitsPerPixel)
+{
     return static_cast<std::uint32_t>((width * bitsPerPixel + 31) / 32 * 4);
 }
 
 void putInfoHeader(Bytes& out, int width, int height, unsigned bitCount, std::uint32_t imageSize,
-                   std::uint32_t coloursUsed) {
+                   std::uint32_t coloursUsed)
+{
     put32le(out, 40);  // biSize
     put32le(out, static_cast<std::uint32_t>(width));
     put32le(out, static_cast<std::uint32_t>(height));
@@ -46,7 +51,8 @@ void putInfoHeader(Bytes& out, int width, int height, unsigned bitCount, std::ui
 }
 
 template <std::size_t N>
-void putPalette(Bytes& out, const std::array<Rgb, N>& palette) {
+void putPalette(Bytes& out, const std::array<Rgb, N>& palette)
+{
     for (const Rgb& c : palette) {  // RGBQUAD order
         put8(out, c.b);
         put8(out, c.g);
@@ -55,7 +61,8 @@ void putPalette(Bytes& out, const std::array<Rgb, N>& palette) {
     }
 }
 
-void putChunk(Bytes& out, const char (&type)[5], const Bytes& data) {
+void putChunk(Bytes& out, const char (&type)[5], const Bytes& data)
+{
     put32be(out, static_cast<std::uint32_t>(data.size()));
     const std::size_t typeAt = out.size();
     out.insert(out.end(), type, type + 4);
@@ -65,16 +72,20 @@ void putChunk(Bytes& out, const char (&type)[5], const Bytes& data) {
 
 }  // namespace
 
-std::uint32_t crc32(std::span<const std::uint8_t> data, std::uint32_t crc) {
+std::uint32_t crc32(std::span<const std::uint8_t> data, std::uint32_t crc)
+{
     crc = ~crc;
     for (std::uint8_t byte : data) {
         crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
     }
     return ~crc;
 }
 
-std::uint32_t adler32(std::span<const std::uint8_t> data) {
+std::uint32_t adler32(std::span<const std::uint8_t> data)
+{
     std::uint32_t a = 1, b = 0;
     for (std::uint8_t byte : data) {
         a = (a + byte) % 65521u;
@@ -83,7 +94,8 @@ std::uint32_t adler32(std::span<const std::uint8_t> data) {
     return (b << 16) | a;
 }
 
-Bytes encodeBmp4(const IndexedImage& image, const std::array<Rgb, 16>& palette) {
+Bytes encodeBmp4(const IndexedImage& image, const std::array<Rgb, 16>& palette)
+{
     const std::uint32_t stride = strideBytes(image.width, 4);
     const std::uint32_t imageSize = stride * static_cast<std::uint32_t>(image.height);
     const std::uint32_t pixelOffset = 14 + 40 + 16 * 4;
@@ -100,14 +112,16 @@ Bytes encodeBmp4(const IndexedImage& image, const std::array<Rgb, 16>& palette) 
         Bytes row(stride, 0);
         for (int x = 0; x < image.width; ++x) {
             const unsigned shift = (x % 2 == 0) ? 4u : 0u;
-            row[static_cast<std::size_t>(x / 2)] |= static_cast<std::uint8_t>((image.at(x, y) & 0x0Fu) << shift);
+            row[static_cast<std::size_t>(x / 2)] |=
+                static_cast<std::uint8_t>((image.at(x, y) & 0x0Fu) << shift);
         }
         out.insert(out.end(), row.begin(), row.end());
     }
     return out;
 }
 
-Bytes encodeIco8(const std::vector<IconImage>& images, const std::array<Rgb, 256>& palette) {
+Bytes encodeIco8(const std::vector<IconImage>& images, const std::array<Rgb, 256>& palette)
+{
     std::vector<Bytes> blobs;
     for (const IconImage& icon : images) {
         const int w = icon.indices.width, h = icon.indices.height;
@@ -119,14 +133,18 @@ Bytes encodeIco8(const std::vector<IconImage>& images, const std::array<Rgb, 256
         putPalette(blob, palette);
         for (int y = h - 1; y >= 0; --y) {
             Bytes row(xorStride, 0);
-            for (int x = 0; x < w; ++x) row[static_cast<std::size_t>(x)] = icon.indices.at(x, y);
+            for (int x = 0; x < w; ++x) {
+                row[static_cast<std::size_t>(x)] = icon.indices.at(x, y);
+            }
             blob.insert(blob.end(), row.begin(), row.end());
         }
         for (int y = h - 1; y >= 0; --y) {
             Bytes row(andStride, 0);
             for (int x = 0; x < w; ++x) {
-                if (!icon.opaque[static_cast<std::size_t>(y * w + x)])
-                    row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80u >> (x % 8));
+                if (!icon.opaque[static_cast<std::size_t>(y * w + x)]) {
+                    row[static_cast<std::size_t>(x / 8)] |=
+                        static_cast<std::uint8_t>(0x80u >> (x % 8));
+                }
             }
             blob.insert(blob.end(), row.begin(), row.end());
         }
@@ -142,25 +160,29 @@ Bytes encodeIco8(const std::vector<IconImage>& images, const std::array<Rgb, 256
         const IndexedImage& px = images[i].indices;
         put8(out, static_cast<unsigned>(px.width) & 0xFFu);  // 256 would be written as 0
         put8(out, static_cast<unsigned>(px.height) & 0xFFu);
-        put8(out, 0);  // colour count: 0 means 256 or more
-        put8(out, 0);  // reserved
+        put8(out, 0);     // colour count: 0 means 256 or more
+        put8(out, 0);     // reserved
         put16le(out, 1);  // planes
         put16le(out, 8);  // bits per pixel
         put32le(out, static_cast<std::uint32_t>(blobs[i].size()));
         put32le(out, offset);
         offset += static_cast<std::uint32_t>(blobs[i].size());
     }
-    for (const Bytes& blob : blobs) out.insert(out.end(), blob.begin(), blob.end());
+    for (const Bytes& blob : blobs) {
+        out.insert(out.end(), blob.begin(), blob.end());
+    }
     return out;
 }
 
-Bytes encodePng(const RgbaImage& image) {
+Bytes encodePng(const RgbaImage& image)
+{
     // Filter type 0 (none) in front of every row.
     Bytes raw;
     const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 4;
     for (int y = 0; y < image.height; ++y) {
         raw.push_back(0);
-        const auto row = image.rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * rowBytes);
+        const auto row = image.rgba.begin() +
+                         static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * rowBytes);
         raw.insert(raw.end(), row, row + static_cast<std::ptrdiff_t>(rowBytes));
     }
 

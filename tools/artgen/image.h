@@ -17,7 +17,11 @@ struct IndexedImage {
     std::vector<std::uint8_t> pixels;
 
     IndexedImage(int w, int h, std::uint8_t ground)
-        : width(w), height(h), pixels(static_cast<std::size_t>(w * h), ground) {}
+        : width(w),
+          height(h),
+          pixels(static_cast<std::size_t>(w * h), ground)
+    {
+    }
 
     std::uint8_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y * width + x)]; }
     std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }

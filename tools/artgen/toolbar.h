@@ -10,8 +10,22 @@ namespace artgen {
 
 // Palette indices, in the VGA default order the bitmap's palette uses.
 enum Vga : std::uint8_t {
-    kBlack, kDarkRed, kDarkGreen, kOlive, kDarkBlue, kDarkMagenta, kDarkCyan, kLightGrey,
-    kDarkGrey, kRed, kGreen, kYellow, kBlue, kMagenta, kCyan, kWhite
+    kBlack,
+    kDarkRed,
+    kDarkGreen,
+    kOlive,
+    kDarkBlue,
+    kDarkMagenta,
+    kDarkCyan,
+    kLightGrey,
+    kDarkGrey,
+    kRed,
+    kGreen,
+    kYellow,
+    kBlue,
+    kMagenta,
+    kCyan,
+    kWhite
 };
 
 const std::array<Rgb, 16>& vgaPalette();

@@ -160,8 +160,8 @@ void Legend(CSoftDC& dc, const Options& o)
     DrawText(dc, textX, barY, "COLOUR: FORCE MAGNITUDE, FULL FORCE = 10000", ink);
     DrawText(dc, textX, barY + 11, "ARROWS: DIRECTION OF THE PUSH ON THE HAND", ink);
     char velocity[96];
-    std::snprintf(velocity, sizeof velocity, "DAMPING SHOWN FOR PROBE VELOCITY VX=%.0f VY=%.0f PX/S",
-                  kProbeVx, kProbeVy);
+    std::snprintf(velocity, sizeof velocity,
+                  "DAMPING SHOWN FOR PROBE VELOCITY VX=%.0f VY=%.0f PX/S", kProbeVx, kProbeVy);
     DrawText(dc, textX, barY + 22, velocity, ink);
     DrawText(dc, textX, barY + 33, "NO COLOUR: NO FORCE", ink);
 }

@@ -4,10 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-Rgb8 ToRgb8(COLORREF c)
-{
-    return Rgb8{GetRValue(c), GetGValue(c), GetBValue(c)};
-}
+Rgb8 ToRgb8(COLORREF c) { return Rgb8{GetRValue(c), GetGValue(c), GetBValue(c)}; }
 
 CSoftDC::CSoftDC(int width, int height)
     : m_width(width),
@@ -41,8 +38,10 @@ BOOL CSoftDC::DoEllipse(const RECT& rc)
     const Rgb8 fill = ToRgb8(CurrentBrush().GetColor());
     const Rgb8 line = ToRgb8(CurrentPen().GetColor());
     const double pen = std::max(1, CurrentPen().GetWidth());
-    for (int y = std::max(0, static_cast<int>(rc.top)); y < std::min(m_height, static_cast<int>(rc.bottom)); ++y) {
-        for (int x = std::max(0, static_cast<int>(rc.left)); x < std::min(m_width, static_cast<int>(rc.right)); ++x) {
+    for (int y = std::max(0, static_cast<int>(rc.top));
+         y < std::min(m_height, static_cast<int>(rc.bottom)); ++y) {
+        for (int x = std::max(0, static_cast<int>(rc.left));
+             x < std::min(m_width, static_cast<int>(rc.right)); ++x) {
             if (InEllipse(rc, 0.0, x, y)) {
                 At(x, y) = InEllipse(rc, pen, x, y) ? fill : line;
             }
@@ -56,8 +55,10 @@ BOOL CSoftDC::DoRectangle(const RECT& rc)
     const Rgb8 fill = ToRgb8(CurrentBrush().GetColor());
     const Rgb8 line = ToRgb8(CurrentPen().GetColor());
     const int pen = std::max(1, CurrentPen().GetWidth());
-    for (int y = std::max(0, static_cast<int>(rc.top)); y < std::min(m_height, static_cast<int>(rc.bottom)); ++y) {
-        for (int x = std::max(0, static_cast<int>(rc.left)); x < std::min(m_width, static_cast<int>(rc.right)); ++x) {
+    for (int y = std::max(0, static_cast<int>(rc.top));
+         y < std::min(m_height, static_cast<int>(rc.bottom)); ++y) {
+        for (int x = std::max(0, static_cast<int>(rc.left));
+             x < std::min(m_width, static_cast<int>(rc.right)); ++x) {
             const bool bEdge = x < rc.left + pen || x >= rc.right - pen || y < rc.top + pen ||
                                y >= rc.bottom - pen;
             At(x, y) = bEdge ? line : fill;
