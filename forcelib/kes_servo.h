@@ -28,6 +28,10 @@ struct KesServoSettings {
     double dMaxStepPixels = 2.0;
     // Time constant of the low-pass filter on the measured velocity.
     std::chrono::nanoseconds velocityFilter = std::chrono::milliseconds(20);
+    // How many force updates a second actually reach the device. A backend
+    // that sends fewer than the servo renders reports its rate here, and
+    // the walls are made soft enough to stay stable at it.
+    double dOutputRateHz = 1000.0;
 };
 
 // What the servo last published.
@@ -39,6 +43,10 @@ struct KesServoRecord {
     // Counts the ticks whose force, rounded to whole units, differed from the
     // tick before.
     std::uint64_t changes = 0;
+    // Where the wall in contact holds the probe (its proxy), when the probe
+    // is in contact with a wall; bHasProxy is false otherwise.
+    bool bHasProxy = false;
+    KesPoint proxy;
 };
 
 class CKesServo {

@@ -18,6 +18,12 @@ struct KesProbe {
     double vy = 0.0;
 };
 
+// A point in screen pixels, with fractions.
+struct KesPoint {
+    double x = 0.0;
+    double y = 0.0;
+};
+
 // The full force of the device on one axis, and the largest magnitude the
 // device ever outputs.
 constexpr double kKesFullForce = 10000.0;
