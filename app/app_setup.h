@@ -5,8 +5,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 struct CommandLine {
     QString document;  // a file to open as the document, or empty
+    // Positions in the argument list of the toolkit's own options and their
+    // values (-platform NAME, -style=NAME, -reverse, ...), in order; they go
+    // to QApplication and nowhere else.
+    std::vector<int> toolkitArguments;
+    QString platform;  // the value of -platform, or empty
+    QString display;   // the value of -display, or empty
 };
 
 // Parses the arguments (program name first). Returns -1 to go on, or the
