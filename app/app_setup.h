@@ -19,7 +19,8 @@ struct CommandLine {
 
 // Parses the arguments (program name first). Returns -1 to go on, or the
 // exit status when the program should end now (after --help, --version or
-// an error, each printed).
+// an error, each printed). Qt's own options are set aside for QApplication
+// rather than rejected.
 int ParseCommandLine(const QStringList& arguments, CommandLine* pOut);
 
 // Names and version of the running application.
