@@ -47,13 +47,14 @@ int LaunchDefault(const char* address)
     return ClassicCodeFor(error.get());
 }
 
-// The registered web-page opener. With none registered, `previous`, the
-// result of the system "open", stands.
-int LaunchWebPageOpener(const char* address, int previous)
+// The registered web-page opener, or kNoWebPageOpener when none is.
+constexpr int kNoWebPageOpener = 0x7fffffff;
+
+int LaunchWebPageOpener(const char* address)
 {
     const AppInfoPtr app(g_app_info_get_default_for_type("text/html", FALSE));
     if (!app) {
-        return previous;
+        return kNoWebPageOpener;
     }
 
     // GIO fills the handler's field code from this list and starts it with
@@ -175,7 +176,27 @@ int OpenAddress(const std::string& address)
     if (shellResult > 32) {
         return shellResult;
     }
-    return LaunchWebPageOpener(address.c_str(), shellResult);
+    const int fallbackResult = LaunchWebPageOpener(address.c_str());
+    if (fallbackResult == kNoWebPageOpener) {
+        return shellResult;
+    }
+    return CombineOpenResults(shellResult, fallbackResult);
+}
+
+int CombineOpenResults(int first, int fallback)
+{
+    if (fallback > 32) {
+        return fallback;
+    }
+    // A fallback that fails for a reason the classic table cannot name (a
+    // handler wanting a terminal, say) would turn a plain "no application"
+    // into "Unknown Error"; the first attempt's cause tells the user more.
+    const bool bFallbackClassic = fallback >= 0;
+    const bool bFirstClassic = first >= 0 && first <= 32;
+    if (!bFallbackClassic && bFirstClassic) {
+        return first;
+    }
+    return fallback;
 }
 
 }  // namespace shapery

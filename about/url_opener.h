@@ -20,9 +20,15 @@ inline constexpr int kOpenFailedUnknown = -1;
 
 // First asks the desktop to open the address with its default handler for
 // the address's scheme; if that fails, starts the application registered for
-// web pages (text/html) with it. The result of the last attempt made is
-// returned: when no web-page application is registered, the first one's.
+// web pages (text/html) with it. The result is that of the last attempt
+// made (when no web-page application is registered, the first one's),
+// except as CombineOpenResults says.
 int OpenAddress(const std::string& address);
+
+// The outcome of a failed first attempt followed by the fallback's result:
+// the fallback's, unless it failed without a classic cause (a negative
+// value) while the first attempt had one, which is then reported instead.
+int CombineOpenResults(int first, int fallback);
 
 // Classic code for a failed start with this errno value. Causes the classic
 // table has no entry for come back as the negated errno value, so that the

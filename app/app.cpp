@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -55,6 +56,13 @@ BOOL CShaperyDemoApp::InitInstance(const QString& strDocument)
         QString strError;
         if (!m_pDocument->OnOpenDocument(strDocument, &strError)) {
             std::fprintf(stderr, "shapery-demo: %s\n", qUtf8Printable(strError));
+            // Started from the desktop entry, nobody reads stderr; on a
+            // screen the user is told. A platform without one would only
+            // wait for ever on a box nobody can close.
+            const QString platform = QGuiApplication::platformName();
+            if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+                QMessageBox::critical(nullptr, LoadResString(AFX_IDS_APP_TITLE), strError);
+            }
             m_nExitCode = 2;
             return FALSE;
         }

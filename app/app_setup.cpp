@@ -4,10 +4,68 @@
 #include <QCommandLineParser>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 constexpr const char* kProgram = "shapery-demo";
 constexpr const char* kVersion = "1.2";
+
+// The options QApplication and its X11 platform take out of the command
+// line for themselves. Qt accepts each with one dash or two.
+struct ToolkitOption {
+    const char* pszName;
+    bool bTakesValue;
+    bool bInlineValue;  // also accepted as -name=value
+};
+
+constexpr ToolkitOption kToolkitOptions[] = {
+    {"platform", true, false},
+    {"platformpluginpath", true, false},
+    {"platformtheme", true, false},
+    {"plugin", true, false},
+    {"qwindowgeometry", true, false},
+    {"geometry", true, false},
+    {"qwindowtitle", true, false},
+    {"title", true, false},
+    {"qwindowicon", true, false},
+    {"icon", true, false},
+    {"session", true, false},
+    {"display", true, false},
+    {"name", true, false},
+    {"visual", true, false},
+    {"style", true, true},
+    {"stylesheet", true, true},
+    {"qmljsdebugger", true, true},
+    {"reverse", false, false},
+    {"testability", false, false},
+    {"widgetcount", false, false},
+    {"nograb", false, false},
+    {"dograb", false, false},
+};
+
+enum class ToolkitMatch { None, Alone, WithValue, InlineValue };
+
+ToolkitMatch MatchToolkitOption(const QString& arg, const ToolkitOption** ppOption)
+{
+    if (!arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-") ||
+        arg == QLatin1String("--")) {
+        return ToolkitMatch::None;
+    }
+    const QString body = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
+    for (const ToolkitOption& option : kToolkitOptions) {
+        const QLatin1String name(option.pszName);
+        if (body == name) {
+            *ppOption = &option;
+            return option.bTakesValue ? ToolkitMatch::WithValue : ToolkitMatch::Alone;
+        }
+        if (option.bInlineValue && body.startsWith(name + QLatin1Char('='))) {
+            *ppOption = &option;
+            return ToolkitMatch::InlineValue;
+        }
+    }
+    return ToolkitMatch::None;
+}
+
 }  // namespace
 
 QString VersionLine()
@@ -23,7 +81,9 @@ int ParseCommandLine(const QStringList& arguments, CommandLine* pOut)
                        "damping can be felt. Without a device it runs on a simulated one.\n\n"
                        "Environment:\n"
                        "  KES_DEVICE  force-feedback device: sim (the default) or none\n"
-                       "  KES_TRACE   1 prints the force the hand would feel, on stderr"));
+                       "  KES_TRACE   1 prints the force the hand would feel, on stderr\n\n"
+                       "Qt's standard options (-platform, -display, -style and the others)\n"
+                       "are accepted too."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
@@ -33,10 +93,46 @@ int ParseCommandLine(const QStringList& arguments, CommandLine* pOut)
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("A document to open (optional; it is not read)."),
                                  QStringLiteral("[FILE]"));
-    // Qt's own display options go to Qt, not to us.
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
 
-    if (!parser.parse(arguments)) {
+    // Qt's own options go to Qt, as in every Qt program; the parser sees the
+    // rest. After "--" everything is ours, as the parser treats it.
+    QStringList ours;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments.at(i);
+        if (i == 0) {
+            ours << arg;
+            continue;
+        }
+        if (arg == QLatin1String("--")) {
+            ours << arguments.mid(i);
+            break;
+        }
+        const ToolkitOption* pOption = nullptr;
+        const ToolkitMatch match = MatchToolkitOption(arg, &pOption);
+        if (match == ToolkitMatch::None) {
+            ours << arg;
+            continue;
+        }
+        pOut->toolkitArguments.push_back(i);
+        if (match != ToolkitMatch::WithValue) {
+            continue;
+        }
+        if (i + 1 >= arguments.size()) {
+            std::fprintf(stderr, "%s: option '%s' needs a value\nTry '%s --help'.\n", kProgram,
+                         qUtf8Printable(arg), kProgram);
+            return 2;
+        }
+        const QString& value = arguments.at(++i);
+        pOut->toolkitArguments.push_back(i);
+        if (std::strcmp(pOption->pszName, "platform") == 0) {
+            pOut->platform = value;
+        } else if (std::strcmp(pOption->pszName, "display") == 0) {
+            pOut->display = value;
+        }
+    }
+
+    if (!parser.parse(ours)) {
         std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram,
                      qUtf8Printable(parser.errorText()), kProgram);
         return 2;

@@ -7,7 +7,9 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "app/app_setup.h"
@@ -32,7 +34,13 @@ int main(int argc, char* argv[])
         return nEarlyExit;
     }
 
-    if (X11IsTheTargetPlatform()) {
+    if (!cmd.display.isEmpty()) {
+        // Everything that talks to X11, the lock-key panes and a browser
+        // started from the About box included, then uses the display asked
+        // for, as Qt does.
+        setenv("DISPLAY", cmd.display.toLocal8Bit().constData(), 1);
+    }
+    if (X11IsTheTargetPlatform(cmd.platform.toStdString())) {
         std::string strWhy;
         if (!X11CanOpenDisplay(&strWhy)) {
             std::fprintf(stderr, "shapery-demo: %s; the demo needs a graphical session\n",
@@ -41,7 +49,15 @@ int main(int argc, char* argv[])
         }
     }
 
-    QApplication app(argc, argv);
+    // Qt gets its own options and nothing else: a document named like one of
+    // them after "--" stays the program's.
+    std::vector<char*> toolkitArgv{argv[0]};
+    for (int i : cmd.toolkitArguments) {
+        toolkitArgv.push_back(argv[i]);
+    }
+    int toolkitArgc = static_cast<int>(toolkitArgv.size());
+    toolkitArgv.push_back(nullptr);
+    QApplication app(toolkitArgc, toolkitArgv.data());
     ConfigureApplication();
     if (!theApp.InitInstance(cmd.document)) {
         theApp.ExitInstance();

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/tool_bar_style.h"
 #include "app/view.h"
 #include "platform/qt/command_actions.h"
 #include "platform/qt/cursor_visibility.h"
@@ -28,6 +30,8 @@ namespace {
 constexpr int kButtonWidth = 40;
 constexpr int kButtonHeight = 39;
 constexpr int kIndicatorTimerMs = 250;
+// The gap between status-bar panes, kept at the window's right edge too.
+constexpr int kPaneGap = 6;
 }  // namespace
 
 CMainFrame::CMainFrame() { setAttribute(Qt::WA_DeleteOnClose, false); }
@@ -35,6 +39,9 @@ CMainFrame::CMainFrame() { setAttribute(Qt::WA_DeleteOnClose, false); }
 CMainFrame::~CMainFrame()
 {
     qApp->removeEventFilter(this);
+    // The toolbar's buttons draw with its style until they are gone.
+    delete m_pToolBar;
+    m_pToolBar = nullptr;
     // Leave the system cursor as this window found it.
     if (g_bCursorHidden) {
         ShowCursor(TRUE);
@@ -125,6 +132,9 @@ BOOL CMainFrame::CreateToolBar()
     m_pToolBar->setFixedHeight(50);
     m_pToolBar->setContentsMargins(0, 0, 0, 0);
 
+    // The strip's light grey became the palette's button face.
+    m_pToolBarStyle = std::make_unique<CToolBarStyle>(palette().color(QPalette::Button));
+
     std::size_t nImage = 0;
     for (UINT nID : record.items) {
         if (nID == ID_SEPARATOR) {
@@ -132,13 +142,19 @@ BOOL CMainFrame::CreateToolBar()
             continue;
         }
         QAction* pAction = m_pCommands->ActionFor(nID);
-        pAction->setIcon(QIcon(images[nImage++]));
+        const QPixmap& image = images[nImage++];
+        QIcon icon(image);
+        const QPixmap checked = m_pToolBarStyle->CheckedImage(image);
+        icon.addPixmap(checked, QIcon::Normal, QIcon::On);
+        icon.addPixmap(checked, QIcon::Active, QIcon::On);
+        pAction->setIcon(icon);
         pAction->setIconVisibleInMenu(false);
         m_pToolBar->addAction(pAction);
         if (QWidget* pButton = m_pToolBar->widgetForAction(pAction)) {
             pButton->setFixedSize(kButtonWidth, kButtonHeight);
         }
     }
+    m_pToolBarStyle->Apply(m_pToolBar);
     addToolBar(Qt::TopToolBarArea, m_pToolBar);
     return TRUE;
 }
@@ -149,9 +165,12 @@ BOOL CMainFrame::CreateStatusBar()
     pBar->setObjectName(QStringLiteral("statusbar%1").arg(AFX_IDW_STATUS_BAR));
     pBar->setSizeGripEnabled(false);
     pBar->setFixedHeight(kStatusBarHeight);
+    // The last pane keeps the same gap to the window's edge as the panes
+    // keep between them.
+    pBar->setContentsMargins(0, 0, kPaneGap, 0);
 
-    // The message pane: prompts cover it while shown; the idle text shows
-    // otherwise.
+    // The message pane: a prompt while one is shown, the idle text
+    // otherwise, both in this one label so that they stand in one place.
     m_pIdleLabel = new QLabel(LoadResString(AFX_IDS_IDLEMESSAGE), pBar);
     pBar->addWidget(m_pIdleLabel, 1);
 
@@ -310,6 +329,20 @@ void CMainFrame::RedrawWindow()
     if (isVisible()) {
         repaint();
     }
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    // Prompts from the menus and the toolbar arrive here. The status bar's
+    // own temporary message would draw them elsewhere than the idle text.
+    if (event->type() == QEvent::StatusTip) {
+        if (m_pIdleLabel != nullptr) {
+            const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+            m_pIdleLabel->setText(tip.isEmpty() ? LoadResString(AFX_IDS_IDLEMESSAGE) : tip);
+        }
+        return true;
+    }
+    return QMainWindow::event(event);
 }
 
 void CMainFrame::moveEvent(QMoveEvent* event)

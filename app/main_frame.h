@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "platform/pointer_source.h"
 #include "platform/win_types.h"
@@ -16,6 +17,7 @@
 class CCommandActions;
 class CCmdUI;
 class CShaperyDemoView;
+class CToolBarStyle;
 class QLabel;
 class QTimer;
 class QToolBar;
@@ -64,6 +66,9 @@ public:
     QToolBar* ToolBar() const { return m_pToolBar; }
     // The texts the lock-key panes show now.
     QString IndicatorText(int nPane) const;
+    // The message pane: a command's prompt while one is shown, the idle
+    // text otherwise.
+    QLabel* MessagePane() const { return m_pIdleLabel; }
     // Reads the lock keys and refreshes the indicator panes.
     void UpdateIndicators();
 
@@ -72,6 +77,7 @@ public:
     bool GetCursorPos(POINT* pPoint) override;
 
 protected:
+    bool event(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -91,6 +97,8 @@ private:
     CCommandActions* m_pCommands = nullptr;
     CShaperyDemoView* m_pView = nullptr;
     QToolBar* m_pToolBar = nullptr;
+    // Deleted after the toolbar, which draws with it.
+    std::unique_ptr<CToolBarStyle> m_pToolBarStyle;
     QLabel* m_pIdleLabel = nullptr;
     QLabel* m_apIndicators[3] = {nullptr, nullptr, nullptr};
     QTimer* m_pIndicatorTimer = nullptr;

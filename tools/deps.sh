@@ -8,7 +8,7 @@ PACKAGES=(
     qt6-base-dev libglib2.0-dev libx11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils imagemagick dbus
-    desktop-file-utils appstream dpkg-dev file groff-base
+    desktop-file-utils appstream dpkg-dev file groff-base lintian
 )
 
 missing=()

@@ -30,8 +30,14 @@ if [ "$SCENE" = textures ]; then
     xdotool key Down Return
     sleep 0.5
 fi
-# A pointer outside every shape shows the drawn cursor.
-xdotool mousemove 700 640
+# A pointer outside every shape shows the drawn cursor where it is, not
+# clipped to an edge: this window point is white in both scenes, between the
+# Edges discs and box and between the Textures boxes, well clear of each.
+xdotool mousemove --window "$WIN" 520 370
 sleep 0.5
 import -window "$WIN" "$OUT"
 INNER
+if [ ! -s "$OUT" ]; then
+    echo "screenshot: no picture was saved to $OUT" >&2
+    exit 1
+fi

@@ -36,9 +36,10 @@ bool NamedIndicatorOn(Display* pDisplay, Atom atom)
 
 }  // namespace
 
-bool X11IsTheTargetPlatform()
+bool X11IsTheTargetPlatform(const std::string& strPlatform)
 {
-    const char* pszPlatform = std::getenv("QT_QPA_PLATFORM");
+    const char* pszPlatform =
+        strPlatform.empty() ? std::getenv("QT_QPA_PLATFORM") : strPlatform.c_str();
     if (pszPlatform == nullptr || *pszPlatform == '\0') {
         // Qt picks Wayland only when it was asked for or a compositor is
         // there and its plugin is installed; X11 otherwise.

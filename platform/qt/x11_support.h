@@ -8,7 +8,9 @@
 class QWidget;
 
 // True when the toolkit is going to use X11 (no other platform was asked for).
-bool X11IsTheTargetPlatform();
+// strPlatform is the command line's -platform value, which wins over the
+// environment; empty when none was given.
+bool X11IsTheTargetPlatform(const std::string& strPlatform = std::string());
 
 // Tries to open the display Qt will use; on failure describes why in *pWhy.
 bool X11CanOpenDisplay(std::string* pWhy);

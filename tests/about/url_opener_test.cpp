@@ -102,6 +102,31 @@ TEST(ClassicCodes, GioErrorsMapToTheShellCodes)
     EXPECT_EQ(shapery::ClassicCodeForIoError(G_IO_ERROR_FAILED), shapery::kOpenFailedUnknown);
 }
 
+struct CombineCase {
+    const char* name;
+    int first;
+    int fallback;
+    int expected;
+};
+
+// The first attempt has always failed when the fallback runs.
+constexpr CombineCase kCombinations[] = {
+    {"FallbackSucceeds", 31, 42, 42},
+    {"FallbackClassicWins", 31, 2, 2},
+    {"FallbackUnknownKeepsFirstClassic", 31, shapery::kOpenFailedUnknown, 31},
+    {"FallbackErrnoKeepsFirstClassic", 5, -EIO, 5},
+    {"FirstUnknownFallbackClassic", shapery::kOpenFailedUnknown, 2, 2},
+    {"BothUnknownKeepsFallback", -EIO, shapery::kOpenFailedUnknown, shapery::kOpenFailedUnknown},
+    {"FirstOutOfMemoryIsClassic", 0, -EIO, 0},
+};
+
+TEST(ClassicCodes, FallbackWithoutAClassicCauseReportsTheFirstAttempt)
+{
+    for (const CombineCase& c : kCombinations) {
+        EXPECT_EQ(shapery::CombineOpenResults(c.first, c.fallback), c.expected) << c.name;
+    }
+}
+
 // --- the real GIO -----------------------------------------------------------
 
 struct ProbeResult {
@@ -206,7 +231,12 @@ protected:
                 env.push_back(std::string(name) + "=" + value);
             }
         }
-        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        for (const std::string& extra : extraEnv) {
+            // A later entry replaces an earlier one of the same name.
+            const std::string name = extra.substr(0, extra.find('=') + 1);
+            std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+            env.push_back(extra);
+        }
         std::vector<char*> envp;
         for (std::string& e : env) {
             envp.push_back(e.data());
@@ -339,6 +369,39 @@ TEST_P(OpenFailure, ReportsTheClassicCodeAndItsMessage)
 
 INSTANTIATE_TEST_SUITE_P(Cases, OpenFailure, ::testing::ValuesIn(kFailures),
                          [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+// One step fails for a reason the classic table has no code for: a handler
+// that needs a terminal where there is none. The other step's classic cause
+// is what the user is shown, whichever step it came from.
+TEST_F(DesktopSetup, NoSchemeHandlerAndAWebPageOpenerThatCannotStartSaysNoApplication)
+{
+    const fs::path script = WriteRecorder(root_ / "bin", true);
+    WriteDesktopFile("recorder.desktop", script.string() + " %u\nTerminal=true", "text/html;");
+    WriteDefaults("text/html=recorder.desktop\n");
+    const ProbeResult r =
+        RunProbe("http://www.kestrovan.example/", {"PATH=" + (root_ / "no-terminal").string()});
+    ASSERT_TRUE(r.ran);
+    EXPECT_EQ(r.code, 31);
+    EXPECT_EQ(shapery::OpenErrorMessage(r.code),
+              "Unable to open hyperlink:\n\nThere is no application associated\nwith the given "
+              "filename extension.");
+    EXPECT_FALSE(fs::exists(root_ / "args"));
+}
+
+TEST_F(DesktopSetup, SchemeHandlerThatCannotStartThenAMissingLauncherSaysFileNotFound)
+{
+    const fs::path script = WriteRecorder(root_ / "bin", true);
+    WriteDesktopFile("terminal.desktop", script.string() + " %u\nTerminal=true",
+                     "x-scheme-handler/http;");
+    WriteDesktopFile("recorder.desktop", script.string() + " %u", "text/html;");
+    WriteDefaults("x-scheme-handler/http=terminal.desktop\ntext/html=recorder.desktop\n");
+    const ProbeResult r = RunProbe("http://www.kestrovan.example/",
+                                   {"PATH=" + (root_ / "no-terminal").string(),
+                                    "GIO_LAUNCH_DESKTOP=" + (root_ / "missing").string()});
+    ASSERT_TRUE(r.ran);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_FALSE(fs::exists(root_ / "args"));
+}
 
 // Addresses that a shell would split, expand or run; each must arrive as
 // exactly one argument, through either step, and nothing in it may run.

@@ -120,13 +120,16 @@ TEST_F(AppStart, StatusBarShowsPromptsAndReadyOtherwise)
 
     QWidget* pButton =
         m_pFrame->ToolBar()->widgetForAction(m_pFrame->Commands()->Find(ID_VIEW_TEXTURES));
+    // The prompt takes the idle text's place in the same pane.
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(pButton, &enter);
-    EXPECT_EQ(pBar->currentMessage(), QStringLiteral("Show demo of shape textures"));
+    EXPECT_EQ(m_pFrame->MessagePane()->text(), QStringLiteral("Show demo of shape textures"));
+    EXPECT_EQ(m_pFrame->MessagePane(), pReady);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(pButton, &leave);
-    EXPECT_TRUE(pBar->currentMessage().isEmpty());
+    EXPECT_EQ(m_pFrame->MessagePane()->text(), QStringLiteral("Ready"));
     EXPECT_TRUE(pReady->isVisible());
+    EXPECT_TRUE(pBar->currentMessage().isEmpty());
 
     // The lock panes are blank unless their lock is on; offscreen there is
     // no keyboard to ask, so they stay blank.

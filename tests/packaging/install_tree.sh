@@ -16,11 +16,16 @@ PREFIX="$WORK_DIR/prefix"
 # --- the files --------------------------------------------------------------
 DESKTOP="$PREFIX/share/applications/$APP_ID.desktop"
 METAINFO="$PREFIX/share/metainfo/$APP_ID.metainfo.xml"
-MANPAGE="$PREFIX/share/man/man1/shapery-demo.1"
+MANPAGE="$PREFIX/share/man/man1/shapery-demo.1.gz"
+FORCEMAP_MANPAGE="$PREFIX/share/man/man1/shapery-forcemap.1.gz"
+DOC_DIR="$PREFIX/share/doc/shapery-demo"
 APP="$PREFIX/bin/shapery-demo"
 programs=("$APP")
 [ "$HAVE_FORCEMAP" = 1 ] && programs+=("$PREFIX/bin/shapery-forcemap")
-for f in "${programs[@]}" "$DESKTOP" "$METAINFO" "$MANPAGE"; do
+manpages=("$MANPAGE")
+[ "$HAVE_FORCEMAP" = 1 ] && manpages+=("$FORCEMAP_MANPAGE")
+for f in "${programs[@]}" "$DESKTOP" "$METAINFO" "${manpages[@]}" "$DOC_DIR/copyright" \
+    "$DOC_DIR/changelog.Debian.gz"; do
     if [ -f "$f" ]; then pass "installed ${f#"$PREFIX"/}"; else fail "not installed: ${f#"$PREFIX"/}"; fi
 done
 [ -x "$APP" ] || die "bin/shapery-demo is not an executable"
@@ -122,16 +127,24 @@ while IFS= read -r icon; do
         fail "${icon#"$PREFIX"/} is $(file -b "$icon")"
 done < <(find "$PREFIX/share/icons/hicolor" -name '*.png')
 
-# --- manual page ------------------------------------------------------------
-status=0
-warnings=$(groff -man -Tutf8 -ww -z "$MANPAGE" 2>&1) || status=$?
-if [ "$status" -eq 0 ] && [ -z "$warnings" ]; then
-    pass "the manual page formats without warnings"
-else
-    fail "groff on the manual page (status $status): $warnings"
-fi
+# --- manual pages -----------------------------------------------------------
+# Installed compressed; each formats without warnings.
+for page in "${manpages[@]}"; do
+    name=$(basename "$page")
+    if [ "$(file -b --mime-type "$page")" != application/gzip ]; then
+        fail "$name is not gzip-compressed: $(file -b "$page")"
+        continue
+    fi
+    status=0
+    warnings=$(gzip -dc "$page" | groff -man -Tutf8 -ww -z 2>&1) || status=$?
+    if [ "$status" -eq 0 ] && [ -z "$warnings" ]; then
+        pass "$name formats without warnings"
+    else
+        fail "groff on $name (status $status): $warnings"
+    fi
+done
 # Lines long enough that no name is wrapped or hyphenated.
-text=$(groff -man -Tutf8 -rLL=1000n -rHY=0 -P-cbou "$MANPAGE" 2>/dev/null)
+text=$(gzip -dc "$MANPAGE" | groff -man -Tutf8 -rLL=1000n -rHY=0 -P-cbou 2>/dev/null)
 options=$(run_app --help && grep -Eo -- '--[a-z][a-z-]*' "$WORK_DIR/out" | sort -u) || true
 missing=()
 for word in $options FILE KES_DEVICE KES_TRACE 'EXIT STATUS'; do
@@ -141,6 +154,39 @@ if [ ${#missing[@]} -eq 0 ]; then
     pass "the manual page covers ${options//$'\n'/ } FILE, the environment and the exit status"
 else
     fail "the manual page does not mention: ${missing[*]}"
+fi
+
+# The force-map tool's page covers its options and exit status.
+if [ "$HAVE_FORCEMAP" = 1 ]; then
+    text=$(gzip -dc "$FORCEMAP_MANPAGE" | groff -man -Tutf8 -rLL=1000n -rHY=0 -P-cbou 2>/dev/null)
+    missing=()
+    for word in --scene --force --out --help edges textures off min weak medium max 'EXIT STATUS'; do
+        grep -q -- "$word" <<<"$text" || missing+=("$word")
+    done
+    if [ ${#missing[@]} -eq 0 ]; then
+        pass "the force-map tool's manual page covers its options and the exit status"
+    else
+        fail "the force-map tool's manual page does not mention: ${missing[*]}"
+    fi
+fi
+
+# --- licence ----------------------------------------------------------------
+# The copyright file is in Debian's machine-readable form and carries the
+# licence the source tree's LICENSE grants.
+copyright="$DOC_DIR/copyright"
+if head -n 1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' &&
+    grep -q '^License: Expat$' "$copyright"; then
+    pass "the copyright file is machine-readable and names the Expat (MIT) licence"
+else
+    fail "the copyright file lacks the Format line or the Expat licence"
+fi
+# The licence text is the same words as LICENSE, past its title and notice.
+licence_words() { tr -s ' \n.' '\n' | grep -v '^$'; }
+if diff <(sed -n '/^Permission is hereby granted/,$p' "$SOURCE_DIR/LICENSE" | licence_words) \
+    <(sed -n '/^ Permission is hereby granted/,$p' "$copyright" | licence_words) >/dev/null; then
+    pass "the copyright file's licence text is LICENSE's"
+else
+    fail "the copyright file's licence text differs from LICENSE"
 fi
 
 finish

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What the program does before it needs a display: --help and --version work
-# without one, and with no display at all it says so in one line.
+# without one, and with no display at all it says so in one line. Qt's own
+# options are let through to Qt.
 # Usage: command_line.sh PROGRAM
 # shellcheck source=tests/xvfb/xvfb_lib.sh
 source "$(dirname "$0")/xvfb_lib.sh"
@@ -18,6 +19,15 @@ CASES=(
     "doc.shp       1 stderr ^shapery-demo:.*                 a document but no display"
     "--no-such     2 stderr ^shapery-demo:.*no-such          an unknown option"
     "a.shp,b.shp   2 stderr ^shapery-demo:                   two documents"
+    # Qt's own options go to Qt, with one dash or two, and its value where it
+    # takes one; the program's own options and FILE still work around them.
+    "-style,fusion,--version        0 stdout ^shapery-demo[[:space:]]1\.2$  Qt's -style before --version"
+    "--style=fusion,-h              0 stdout ^Usage:.*shapery-demo        Qt's --style=NAME before -h"
+    "-reverse,-platform,offscreen,--help 0 stdout ^Usage:.*shapery-demo   Qt's -reverse and -platform before --help"
+    "-platform,offscreen,missing.shp 2 stderr ^shapery-demo:.*missing\.shp  -platform offscreen reaches Qt: no display needed"
+    "-display,:4242,doc.shp         1 stderr ^shapery-demo:.*\":4242\"    -display names the display tried"
+    "-platform                      2 stderr ^shapery-demo:.*-platform.*value  a Qt option without its value"
+    "--,-style                      1 stderr ^shapery-demo:.*display       after -- a Qt option's name is a document"
 )
 
 for row in "${CASES[@]}"; do
