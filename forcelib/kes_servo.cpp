@@ -76,7 +76,7 @@ void CKesServo::Tick(std::chrono::nanoseconds now)
         m_lastRoundedX = rx;
         m_lastRoundedY = ry;
     }
-    Publish(KesServoRecord{now, force, probe, m_nTicks, m_nChanges});
+    Publish(KesServoRecord{now, force, probe, m_nTicks, m_nChanges, false, KesPoint{}});
 }
 
 KesForce CKesServo::Render(std::chrono::nanoseconds now, const KesProbe& probe)
