@@ -9,6 +9,7 @@
 #include "about/about_dialog.h"
 #include "app/document.h"
 #include "app/main_frame.h"
+#include "app/mouse_state_source.h"
 #include "app/view.h"
 #include "forcelib/kes_mouse.h"
 #include "platform/pointer_source.h"
@@ -27,7 +28,8 @@ CShaperyDemoApp::CShaperyDemoApp()
     : m_pMouse(nullptr),
       m_nSceneCmd(ID_VIEW_EDGES),
       m_nForceCmd(ID_FORCES_MAX),
-      m_bClipCursor(TRUE)
+      m_bClipCursor(TRUE),
+      m_bForceOverlay(FALSE)
 {
     g_nForcePercent = 100;
     g_pApp = this;
@@ -39,8 +41,7 @@ CShaperyDemoApp::~CShaperyDemoApp()
     // shapes and their effects after the device is gone; the force library
     // allows that order. A device still running (no ExitInstance) stops
     // before the window it reads the pointer from.
-    delete m_pMouse;
-    m_pMouse = nullptr;
+    DeleteMouse();
     m_pMainWnd.reset();
     if (g_pApp == this) {
         g_pApp = nullptr;
@@ -89,6 +90,9 @@ BOOL CShaperyDemoApp::InitInstance(const QString& strDocument)
         return FALSE;
     }
 
+    m_pForceSource = std::make_unique<CMouseStateSource>(m_pMouse);
+    m_pMainWnd->View()->SetForceStateSource(m_pForceSource.get());
+
     m_pMainWnd->show();
     SelectScene(ID_VIEW_EDGES);
     m_pMainWnd->Commands()->UpdateAll();
@@ -97,14 +101,21 @@ BOOL CShaperyDemoApp::InitInstance(const QString& strDocument)
 
 int CShaperyDemoApp::ExitInstance()
 {
-    if (m_pMouse != nullptr) {
-        delete m_pMouse;
-        m_pMouse = nullptr;
-    }
+    DeleteMouse();
     // The window goes after the device, whose servo thread asks the window
     // where the pointer is until the device stops.
     m_pMainWnd.reset();
     return m_nExitCode;
+}
+
+void CShaperyDemoApp::DeleteMouse()
+{
+    if (m_pMainWnd != nullptr && m_pMainWnd->View() != nullptr) {
+        m_pMainWnd->View()->SetForceStateSource(nullptr);
+    }
+    m_pForceSource.reset();
+    delete m_pMouse;
+    m_pMouse = nullptr;
 }
 
 void CShaperyDemoApp::SelectScene(UINT nSceneCmd)
@@ -139,6 +150,17 @@ void CShaperyDemoApp::OnAppAbout()
 void CShaperyDemoApp::OnViewClipping() { m_bClipCursor = m_bClipCursor ? FALSE : TRUE; }
 
 void CShaperyDemoApp::OnUpdateViewClipping(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_bClipCursor); }
+
+void CShaperyDemoApp::OnViewForceOverlay()
+{
+    m_bForceOverlay = m_bForceOverlay ? FALSE : TRUE;
+    m_pMainWnd->View()->SetForceOverlay(m_bForceOverlay != FALSE);
+}
+
+void CShaperyDemoApp::OnUpdateViewForceOverlay(CCmdUI* pCmdUI)
+{
+    pCmdUI->SetCheck(m_bForceOverlay);
+}
 
 void CShaperyDemoApp::OnViewScene(UINT nID)
 {
@@ -195,6 +217,8 @@ BOOL CShaperyDemoApp::OnCmdMsg(UINT nID)
         OnAppAbout();
     } else if (nID == ID_VIEW_CLIPPING) {
         OnViewClipping();
+    } else if (nID == ID_VIEW_FORCE_OVERLAY) {
+        OnViewForceOverlay();
     } else if (nID >= ID_VIEW_EDGES && nID <= ID_VIEW_TEXTURES) {
         OnViewScene(nID);
     } else if (nID >= ID_FORCES_OFF && nID <= ID_FORCES_MAX) {
@@ -215,6 +239,9 @@ BOOL CShaperyDemoApp::OnUpdateCmdMsg(CCmdUI* pCmdUI)
     if (nID == ID_VIEW_CLIPPING) {
         pCmdUI->Enable(TRUE);
         OnUpdateViewClipping(pCmdUI);
+    } else if (nID == ID_VIEW_FORCE_OVERLAY) {
+        pCmdUI->Enable(TRUE);
+        OnUpdateViewForceOverlay(pCmdUI);
     } else if (nID >= ID_VIEW_EDGES && nID <= ID_VIEW_TEXTURES) {
         pCmdUI->Enable(TRUE);
         OnUpdateViewScene(pCmdUI);

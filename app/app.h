@@ -13,6 +13,7 @@
 class CKesMouse;
 class CCmdUI;
 class CMainFrame;
+class CMouseStateSource;
 class CShaperyDemoDoc;
 
 class CShaperyDemoApp {
@@ -35,6 +36,8 @@ public:
     void OnAppAbout();
     void OnViewClipping();
     void OnUpdateViewClipping(CCmdUI* pCmdUI);
+    void OnViewForceOverlay();
+    void OnUpdateViewForceOverlay(CCmdUI* pCmdUI);
     void OnViewScene(UINT nID);
     void OnUpdateViewScene(CCmdUI* pCmdUI);
     void OnForces(UINT nID);
@@ -58,12 +61,18 @@ public:
     UINT m_nSceneCmd;
     UINT m_nForceCmd;
     BOOL m_bClipCursor;
+    // Off at every start: the choice lasts for the session only.
+    BOOL m_bForceOverlay;
 
 private:
+    // Takes the overlay's reading away from the device, then deletes it.
+    void DeleteMouse();
+
     std::unique_ptr<CShaperyDemoDoc> m_pDocument;
     std::unique_ptr<CMainFrame> m_pMainWnd;
     int m_nExitCode = 0;
     int m_nSceneBuilds = 0;
+    std::unique_ptr<CMouseStateSource> m_pForceSource;
 };
 
 // The application object most recently constructed, as the frame and the

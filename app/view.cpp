@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdint>
@@ -29,6 +30,9 @@ CShaperyDemoView::CShaperyDemoView(QWidget* parent)
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    m_pOverlayTimer = new QTimer(this);
+    m_pOverlayTimer->setInterval(kOverlayIntervalMs);
+    connect(m_pOverlayTimer, &QTimer::timeout, this, &CShaperyDemoView::RefreshOverlay);
 }
 
 CShaperyDemoView::~CShaperyDemoView()
@@ -59,6 +63,10 @@ void CShaperyDemoView::OnMouseMove(UINT /*nFlags*/, POINT point)
     }
     m_ptCursor = pt;
     InvertDisc(m_ptCursor);
+    if (m_bOverlay) {
+        // The arrow leaves from the cursor: it moves with it, not a frame later.
+        update(LayOutOverlay());
+    }
 }
 
 void CShaperyDemoView::EraseCursor(BOOL bCursorShown)
@@ -70,6 +78,49 @@ void CShaperyDemoView::EraseCursor(BOOL bCursorShown)
         InvertDisc(m_ptCursor);
     }
     m_ptCursor = POINT{kNoCursor, kNoCursor};
+    if (m_bOverlay) {
+        update(LayOutOverlay());
+    }
+}
+
+void CShaperyDemoView::SetForceStateSource(IForceStateSource* pSource)
+{
+    m_pForceSource = pSource;
+    m_forceState = ForceState{};
+    RefreshOverlay();
+}
+
+void CShaperyDemoView::SetForceOverlay(bool bOn)
+{
+    if (bOn == m_bOverlay) {
+        return;
+    }
+    m_bOverlay = bOn;
+    if (bOn) {
+        RefreshOverlay();
+        m_pOverlayTimer->start();
+    } else {
+        m_pOverlayTimer->stop();
+        // The image underneath was never painted on: repainting the
+        // overlay's pixels from it gives back exactly the view without it.
+        update(m_overlay.Clear());
+    }
+}
+
+void CShaperyDemoView::RefreshOverlay()
+{
+    if (!m_bOverlay) {
+        return;
+    }
+    m_forceState = m_pForceSource != nullptr ? m_pForceSource->Read() : ForceState{};
+    update(LayOutOverlay());
+}
+
+QRegion CShaperyDemoView::LayOutOverlay()
+{
+    const QPoint cursor(m_ptCursor.x, m_ptCursor.y);
+    return m_overlay.Layout(m_forceState, HasCursor() ? &cursor : nullptr, m_nCursorRadius,
+                            mapToGlobal(QPoint(0, 0)), size());
 }
 
 void CShaperyDemoView::InvertDisc(POINT pt)
@@ -112,10 +163,21 @@ void CShaperyDemoView::paintEvent(QPaintEvent* event)
 {
     if (m_bInvalid || m_image.size() != size()) {
         Redraw();
+        if (m_bOverlay) {
+            // The redraw forgot the cursor the arrow left from. What this
+            // paint does not cover is asked for again.
+            const QRegion stale = LayOutOverlay() - event->region();
+            if (!stale.isEmpty()) {
+                update(stale);
+            }
+        }
     }
     // An exposure only copies what the image already holds.
     QPainter painter(this);
     painter.drawImage(event->rect(), m_image, event->rect());
+    if (m_bOverlay) {
+        m_overlay.Paint(&painter);
+    }
 }
 
 void CShaperyDemoView::mouseMoveEvent(QMouseEvent* event)

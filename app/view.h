@@ -2,13 +2,18 @@
 // The view: paints the scene and draws the program's own cursor, a small
 // disc inverted over the picture. The pixels live in an image that stands
 // for the view's screen pixels, so the disc can be inverted into and out of
-// it without repainting the scene.
+// it without repainting the scene. The force overlay, when on, is painted
+// over a copy of those pixels on the screen and never enters the image.
 
 #include <QImage>
 #include <QWidget>
 
+#include "app/force_overlay.h"
+#include "app/force_state_source.h"
 #include "platform/cdc.h"
 #include "platform/win_types.h"
+
+class QTimer;
 
 class CShaperyDemoView : public QWidget {
     Q_OBJECT
@@ -31,6 +36,20 @@ public:
     // Paints now whatever has been invalidated.
     void UpdateWindow();
 
+    // Where the overlay reads the force engine; not owned, null for none.
+    // Detach it before it goes away.
+    void SetForceStateSource(IForceStateSource* pSource);
+    // Turns the force overlay on or off; while on, a timer refreshes it at
+    // about the display's rate.
+    void SetForceOverlay(bool bOn);
+    bool IsForceOverlayOn() const { return m_bOverlay; }
+    // Reads the source and repaints what of the overlay changed; the timer
+    // calls it.
+    void RefreshOverlay();
+    const CForceOverlay& Overlay() const { return m_overlay; }
+
+    static constexpr int kOverlayIntervalMs = 16;
+
     const QImage& Image() const { return m_image; }
     int DrawCount() const { return m_nDraws; }
     bool HasCursor() const { return m_ptCursor.x != kNoCursor; }
@@ -48,10 +67,19 @@ protected:
 private:
     void InvertDisc(POINT pt);
     void Redraw();
+    // Lays the overlay out again for the last reading and the cursor as it
+    // is now; returns the pixels to repaint.
+    QRegion LayOutOverlay();
 
     QImage m_image;
     bool m_bInvalid = true;
     int m_nDraws = 0;
+
+    IForceStateSource* m_pForceSource = nullptr;
+    bool m_bOverlay = false;
+    QTimer* m_pOverlayTimer = nullptr;
+    ForceState m_forceState;
+    CForceOverlay m_overlay;
 };
 
 // The one view, as the frame reaches it; null while there is none.

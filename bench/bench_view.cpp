@@ -1,6 +1,7 @@
 // Costs of the view's hot paths on the offscreen platform: one pointer move
-// (clipping, two disc inversions and the dirty-rectangle update) and a full
-// paint of the scene into the view's image.
+// (clipping, two disc inversions and the dirty-rectangle update), a full
+// paint of the scene into the view's image, and one frame of the force
+// overlay.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <memory>
 
 #include "app/app.h"
+#include "app/force_state_source.h"
 #include "app/main_frame.h"
 #include "app/view.h"
 #include "platform/qt/qpainter_dc.h"
@@ -58,6 +60,47 @@ void BM_ScenePaint(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ScenePaint)->Arg(32771)->Arg(32772)->Unit(benchmark::kMicrosecond);
+
+// Stands in for the engine, so that the frame's cost is the overlay's own.
+class CSteadySource : public IForceStateSource {
+public:
+    ForceState Read() override { return m_state; }
+    ForceState m_state;
+};
+
+// One overlay frame as the display timer runs it: a new reading turns the
+// arrow and moves the proxy, and the view repaints what changed from its
+// image with the overlay over it.
+void BM_OverlayRepaint(benchmark::State& state)
+{
+    CShaperyDemoView* pView = StartedApp()->MainFrame()->View();
+    StartedApp()->OnViewScene(32771);
+    CSteadySource source;
+    source.m_state.strDevice = QStringLiteral("sim");
+    source.m_state.dServoRateHz = 1000.0;
+    source.m_state.bHasProxy = true;
+    const QPoint origin = pView->mapToGlobal(QPoint(0, 0));
+    pView->SetForceStateSource(&source);
+    pView->OnMouseMove(0, POINT{725, 115});
+    pView->SetForceOverlay(true);
+    pView->repaint();
+    const KesForce forces[2] = {{8988.0, 0.0}, {6000.0, -6000.0}};
+    const KesPoint proxies[2] = {{origin.x() + 725.0, origin.y() + 115.0},
+                                 {origin.x() + 700.0, origin.y() + 60.0}};
+    source.m_state.probe = KesPoint{origin.x() + 690.0, origin.y() + 115.0};
+    int i = 0;
+    for (auto _ : state) {
+        source.m_state.force = forces[i];
+        source.m_state.proxy = proxies[i];
+        i ^= 1;
+        const QRegion before = pView->Overlay().Region();
+        pView->RefreshOverlay();
+        pView->repaint(before + pView->Overlay().Region());
+    }
+    pView->SetForceOverlay(false);
+    pView->SetForceStateSource(nullptr);
+}
+BENCHMARK(BM_OverlayRepaint)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -55,6 +55,11 @@ KesForce CKesMouse::LastForce() const
     return m_pServo ? m_pServo->Servo().LastForce() : KesForce{};
 }
 
+KesServoRecord CKesMouse::LastRecord() const
+{
+    return m_pServo ? m_pServo->Servo().LastRecord() : KesServoRecord{};
+}
+
 int CKesMouse::Initialize(void* /*hInstance*/, void* hWnd, DWORD /*dwVersion*/, int /*bExclusive*/)
 {
     const char* env = std::getenv("KES_DEVICE");

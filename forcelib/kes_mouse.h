@@ -15,6 +15,7 @@
 #include "platform/win_types.h"
 
 class CKesServoThread;
+struct KesServoRecord;
 class CKesTraceThread;
 class IPointerSource;
 
@@ -35,6 +36,8 @@ public:
     void* Window() const { return m_hWnd; }
     // The force the servo loop last output; zero when no loop runs.
     KesForce LastForce() const;
+    // The servo loop's last record; all zero when no loop runs.
+    KesServoRecord LastRecord() const;
     // True while the servo loop runs.
     bool IsServoRunning() const { return m_pServo != nullptr; }
 

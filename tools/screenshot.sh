@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Runs the demo under a virtual X server and saves a screenshot of its
-# window. Usage: tools/screenshot.sh BINARY OUTPUT.png [edges|textures]
+# window. Usage: tools/screenshot.sh BINARY OUTPUT.png [edges|textures] [overlay]
+# With "overlay" the force overlay is turned on and the pointer is pressed
+# into the big red disc of the Edges scene, from the lower right.
 set -euo pipefail
 
 BIN=$1
 OUT=$2
 SCENE=${3:-edges}
+MODE=${4:-plain}
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash -s -- "$BIN" "$OUT" "$SCENE" <<'INNER'
+xvfb-run -a -s "-screen 0 1024x768x24" bash -s -- "$BIN" "$OUT" "$SCENE" "$MODE" <<'INNER'
 set -euo pipefail
-BIN=$1 OUT=$2 SCENE=$3
+BIN=$1 OUT=$2 SCENE=$3 MODE=$4
 "$BIN" & pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
 WIN=""
@@ -30,11 +33,25 @@ if [ "$SCENE" = textures ]; then
     xdotool key Down Return
     sleep 0.5
 fi
-# A pointer outside every shape shows the drawn cursor where it is, not
-# clipped to an edge: this window point is white in both scenes, between the
-# Edges discs and box and between the Textures boxes, well clear of each.
-xdotool mousemove --window "$WIN" 520 370
-sleep 0.5
+if [ "$MODE" = overlay ]; then
+    xdotool windowfocus --sync "$WIN"
+    xdotool key alt+v
+    sleep 0.3
+    xdotool key o
+    sleep 0.3
+    # 17 pixels deep into the big red disc; the forces ramp in over the
+    # first 1.5 s and the servo rate needs a moment to be measured.
+    xdotool mousemove --window "$WIN" 405 290
+    xdotool mousemove --window "$WIN" 415 295
+    sleep 2
+else
+    # A pointer outside every shape shows the drawn cursor where it is, not
+    # clipped to an edge: this window point is white in both scenes, between
+    # the Edges discs and box and between the Textures boxes, well clear of
+    # each.
+    xdotool mousemove --window "$WIN" 520 370
+    sleep 0.5
+fi
 import -window "$WIN" "$OUT"
 INNER
 if [ ! -s "$OUT" ]; then

@@ -25,9 +25,10 @@ TEST_F(EventStorm, InvariantsHoldAfterEveryStep)
     std::mt19937 rng(20261217);
     auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const int extremes[] = {INT_MIN, INT_MIN + 1, -30000, -1, 0, 1, 30000, INT_MAX - 1, INT_MAX};
-    const UINT commands[] = {ID_VIEW_EDGES,   ID_VIEW_TEXTURES,  ID_VIEW_CLIPPING, ID_FORCES_OFF,
-                             ID_FORCES_MIN,   ID_FORCES_WEAK,    ID_FORCES_MEDIUM, ID_FORCES_MAX,
-                             ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR};
+    const UINT commands[] = {ID_VIEW_EDGES,      ID_VIEW_TEXTURES,     ID_VIEW_CLIPPING,
+                             ID_FORCES_OFF,      ID_FORCES_MIN,        ID_FORCES_WEAK,
+                             ID_FORCES_MEDIUM,   ID_FORCES_MAX,        ID_VIEW_TOOLBAR,
+                             ID_VIEW_STATUS_BAR, ID_VIEW_FORCE_OVERLAY};
     CCommandActions* pCmds = m_pFrame->Commands();
 
     for (int step = 0; step < 3000; ++step) {
@@ -41,7 +42,7 @@ TEST_F(EventStorm, InvariantsHoldAfterEveryStep)
             m_pView->OnMouseMove(0, POINT{x, y});
             m_pFrame->OnSetCursor(QPoint(x, y));
         } else if (kind <= 7) {
-            pCmds->Execute(commands[pick(0, 9)]);
+            pCmds->Execute(commands[pick(0, static_cast<int>(std::size(commands)) - 1)]);
         } else if (kind == 8) {
             m_pFrame->move(pick(0, 300), pick(0, 200));
             QApplication::processEvents();

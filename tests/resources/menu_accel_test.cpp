@@ -51,6 +51,7 @@ constexpr ItemRow kItems[] = {
     {3, "&Status Bar", ID_VIEW_STATUS_BAR, false},
     {3, nullptr, 0, false},
     {3, "Cursor Clipping", ID_VIEW_CLIPPING, true},
+    {3, "Force &Overlay", ID_VIEW_FORCE_OVERLAY, false},
     {4, "&About Kestrovan Shapery...", ID_APP_ABOUT, false},
 };
 

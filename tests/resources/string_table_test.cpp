@@ -22,6 +22,8 @@ constexpr StringRow kStrings[] = {
     {ID_VIEW_EDGES, "Show demo of shape edges\nShow Edges Demo"},
     {ID_VIEW_TEXTURES, "Show demo of shape textures\nShow Textures Demo"},
     {ID_VIEW_CLIPPING, "Toggle cursor clipping\nCursor Clipping"},
+    {ID_VIEW_FORCE_OVERLAY,
+     "Show the force on the hand, the proxy and the servo rate over the scene\nForce Overlay"},
     {ID_FORCES_OFF, "Turn off the forces\nForces Off"},
     {ID_FORCES_MIN, "Set strength of forces to minimum level\nMinimum Strength Forces"},
     {ID_FORCES_WEAK, "Set strength of forces to a low level\nWeak Forces"},
@@ -114,7 +116,7 @@ TEST(StringTable, HoldsNoNumbersBeyondTheTable)
 
 TEST(StringTable, MissingNumbersGiveEmptyText)
 {
-    for (UINT id : {0u, 1u, 127u, 129u, 32774u, 57605u, 57615u, 57638u, 65535u, 70000u}) {
+    for (UINT id : {0u, 1u, 127u, 129u, 32775u, 57605u, 57615u, 57638u, 65535u, 70000u}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(HasResString(id));
         EXPECT_TRUE(LoadResString(id).isEmpty());

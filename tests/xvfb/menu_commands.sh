@@ -9,7 +9,7 @@ APP=$1
 
 # Menu bar: File, Edit, Forces (no access key), View, Help.
 # View: Show Edges Demo, Show Textures Demo, -, Toolbar, Status Bar, -,
-# Cursor Clipping. Forces: Off, Minimum, Weak, Medium, Maximum.
+# Cursor Clipping, Force Overlay. Forces: Off, Minimum, Weak, Medium, Maximum.
 VIEW_EDGES=(alt+v Return)
 VIEW_TEXTURES=(alt+v Down Return)
 VIEW_CLIPPING=(alt+v Down Down Down Down Return)

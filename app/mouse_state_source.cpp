@@ -1,0 +1,41 @@
+#include "app/mouse_state_source.h"
+
+#include "forcelib/kes_mouse.h"
+
+CMouseStateSource::CMouseStateSource(const CKesMouse* pMouse) : m_pMouse(pMouse) {}
+
+double CMouseStateSource::ServoRateHz(const KesServoRecord& a, const KesServoRecord& b)
+{
+    if (b.ticks <= a.ticks || b.time <= a.time) {
+        return 0.0;
+    }
+    const double dSeconds = std::chrono::duration<double>(b.time - a.time).count();
+    return static_cast<double>(b.ticks - a.ticks) / dSeconds;
+}
+
+ForceState CMouseStateSource::Read()
+{
+    const KesServoRecord record = m_pMouse->LastRecord();
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_bHaveBase) {
+        m_base = record;
+        m_baseRead = now;
+        m_bHaveBase = true;
+    } else if (now - m_baseRead >= kRateWindow) {
+        // Measured on the servo's own clock, so that a late reading here
+        // does not show as a slow servo; a servo that stopped ticking
+        // shows 0.
+        m_dRateHz = ServoRateHz(m_base, record);
+        m_base = record;
+        m_baseRead = now;
+    }
+
+    ForceState state;
+    state.force = record.force;
+    state.probe = KesPoint{record.probe.x, record.probe.y};
+    state.bHasProxy = record.bHasProxy;
+    state.proxy = record.proxy;
+    state.strDevice = QString::fromStdString(m_pMouse->DeviceName());
+    state.dServoRateHz = m_dRateHz;
+    return state;
+}

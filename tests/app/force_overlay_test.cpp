@@ -1,0 +1,442 @@
+// The force overlay in the started application on the offscreen platform,
+// fed by a fake force source: where the arrow, the proxy and the corner note
+// are painted, that the view's own image never holds any of it, and that the
+// window's pixels come back exactly when it goes.
+
+#include "app_fixture.h"
+
+#include <QAction>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/force_overlay.h"
+#include "app/force_state_source.h"
+#include "app/mouse_state_source.h"
+#include "forcelib/kes_mouse.h"
+#include "forcelib/kes_servo.h"
+#include "platform/qt/command_actions.h"
+#include "platform/resource_ids.h"
+
+namespace {
+
+class CFakeForceSource : public IForceStateSource {
+public:
+    ForceState Read() override
+    {
+        ++m_nReads;
+        return m_state;
+    }
+
+    ForceState m_state;
+    int m_nReads = 0;
+};
+
+// A point outside every shape of the Edges scene, with white all around
+// for more than a full-force arrow; clipping leaves the cursor there.
+constexpr int kCursorX = 520;
+constexpr int kCursorY = 330;
+
+class OverlayView : public StartedApp {
+protected:
+    void SetUp() override
+    {
+        StartedApp::SetUp();
+        m_source.m_state.strDevice = QStringLiteral("fake");
+        m_source.m_state.dServoRateHz = 1000.0;
+        m_pView->SetForceStateSource(&m_source);
+    }
+
+    void TearDown() override
+    {
+        m_pView->SetForceStateSource(nullptr);
+        StartedApp::TearDown();
+    }
+
+    void SetForce(double fx, double fy) { m_source.m_state.force = KesForce{fx, fy}; }
+
+    // The view as the user sees it: the image and whatever is painted over it.
+    QImage Painted() const
+    {
+        return m_pView->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    // The view's pixels as the window last showed them, after only the
+    // repaints the view asked for: what a missed rectangle would leave
+    // behind stays visible here.
+    QImage OnScreen() const
+    {
+        QApplication::processEvents();
+        const QPoint at = m_pView->mapTo(m_pFrame, QPoint(0, 0));
+        return m_pFrame->screen()
+            ->grabWindow(m_pFrame->winId(), at.x(), at.y(), m_pView->width(), m_pView->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    // Pixels where the painted view differs from the image, outside the
+    // corner note: the arrow and the proxy.
+    std::vector<QPoint> Marks(const QImage& painted) const
+    {
+        const QImage& image = m_pView->Image();
+        const QRect note = m_pView->Overlay().NoteRect();
+        std::vector<QPoint> marks;
+        for (int y = 0; y < painted.height(); ++y) {
+            for (int x = 0; x < painted.width(); ++x) {
+                if (!note.contains(x, y) && painted.pixel(x, y) != image.pixel(x, y)) {
+                    marks.emplace_back(x, y);
+                }
+            }
+        }
+        return marks;
+    }
+
+    // Turns the overlay on with the cursor at (kCursorX, kCursorY).
+    void OverlayOnAtCursor()
+    {
+        MoveInView(kCursorX, kCursorY);
+        ASSERT_EQ(m_pView->m_ptCursor, (POINT{kCursorX, kCursorY}));
+        m_pView->SetForceOverlay(true);
+    }
+
+    CFakeForceSource m_source;
+};
+
+struct DirectionCase {
+    const char* name;
+    double fx;
+    double fy;
+};
+
+void PrintTo(const DirectionCase& c, std::ostream* os) { *os << c.name; }
+
+class OverlayArrow : public OverlayView, public ::testing::WithParamInterface<DirectionCase> {};
+
+// Every arrow pixel lies ahead of the cursor's rim along the force, within
+// the head's half-width of the line through the cursor's centre, and the
+// farthest reaches the length the force gives.
+TEST_P(OverlayArrow, LiesAlongTheForceFromTheCursor)
+{
+    const DirectionCase& c = GetParam();
+    OverlayOnAtCursor();
+    SetForce(c.fx, c.fy);
+    m_pView->RefreshOverlay();
+
+    const std::vector<QPoint> marks = Marks(Painted());
+    ASSERT_FALSE(marks.empty());
+    const double magnitude = std::hypot(c.fx, c.fy);
+    const double ux = c.fx / magnitude;
+    const double uy = c.fy / magnitude;
+    double reach = 0.0;
+    for (const QPoint& p : marks) {
+        // The pixel's centre, relative to the cursor's centre.
+        const double dx = p.x() + 0.5 - kCursorX;
+        const double dy = p.y() + 0.5 - kCursorY;
+        const double along = dx * ux + dy * uy;
+        const double across = std::abs(-dx * uy + dy * ux);
+        EXPECT_GE(along, m_pView->m_nCursorRadius) << p.x() << ", " << p.y();
+        EXPECT_LE(across, 8.0) << p.x() << ", " << p.y();
+        reach = std::max(reach, along);
+    }
+    const double expected = m_pView->m_nCursorRadius + CForceOverlay::kArrowGap +
+                            CForceOverlay::kFullForceLength * magnitude / kKesFullForce;
+    EXPECT_NEAR(reach, expected, 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, OverlayArrow,
+                         ::testing::Values(DirectionCase{"East", 6000.0, 0.0},
+                                           DirectionCase{"West", -6000.0, 0.0},
+                                           DirectionCase{"North", 0.0, -6000.0},
+                                           DirectionCase{"South", 0.0, 6000.0},
+                                           DirectionCase{"SouthEast", 4000.0, 4000.0},
+                                           DirectionCase{"NorthWestFaint", -700.0, -700.0}),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+// How far the arrow reaches to the right for a force to the right.
+double ReachEast(const std::vector<QPoint>& marks)
+{
+    int right = kCursorX;
+    for (const QPoint& p : marks) {
+        right = std::max(right, p.x() + 1);
+    }
+    return right - kCursorX;
+}
+
+TEST_F(OverlayView, ArrowGrowsWithTheForceUpToFullForce)
+{
+    OverlayOnAtCursor();
+    struct Row {
+        double force;
+        double length;  // expected arrow length beyond the gap at the rim
+    };
+    const Row rows[] = {{1000.0, 6.0},
+                        {2500.0, 15.0},
+                        {5000.0, 30.0},
+                        {10000.0, 60.0},
+                        // The device never pushes harder; a larger reading
+                        // draws no longer than full force.
+                        {25000.0, 60.0}};
+    const double foot = m_pView->m_nCursorRadius + CForceOverlay::kArrowGap;
+    double previous = 0.0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.force);
+        SetForce(row.force, 0.0);
+        m_pView->RefreshOverlay();
+        const double reach = ReachEast(Marks(Painted()));
+        EXPECT_NEAR(reach - foot, row.length, 1.5);
+        EXPECT_GE(reach, previous);
+        previous = reach;
+    }
+}
+
+TEST_F(OverlayView, ArrowColourComesFromTheForceRamp)
+{
+    OverlayOnAtCursor();
+    SetForce(10000.0, 0.0);
+    m_pView->RefreshOverlay();
+    // Mid-shaft, on the arrow's axis, the fill shows unblended.
+    const QImage painted = Painted();
+    EXPECT_EQ(painted.pixelColor(kCursorX + 30, kCursorY), QColor(200, 0, 0));
+    SetForce(5000.0, 0.0);
+    m_pView->RefreshOverlay();
+    EXPECT_EQ(Painted().pixelColor(kCursorX + 20, kCursorY), QColor(250, 210, 0));
+}
+
+TEST_F(OverlayView, NothingIsPaintedWhileOffAndNoArrowAtZeroForce)
+{
+    MoveInView(kCursorX, kCursorY);
+    SetForce(8000.0, 0.0);
+    m_source.m_state.bHasProxy = true;
+    m_source.m_state.proxy = KesPoint{100.0, 100.0};
+    m_pView->RefreshOverlay();  // off: reads nothing, paints nothing
+    EXPECT_EQ(m_source.m_nReads, 0);
+    EXPECT_EQ(Painted(), m_pView->Image());
+
+    m_source.m_state.bHasProxy = false;
+    SetForce(0.0, 0.0);
+    m_pView->SetForceOverlay(true);
+    EXPECT_FALSE(m_pView->Overlay().HasArrow());
+    EXPECT_TRUE(Marks(Painted()).empty());
+    // The corner note still says which device is read and how fast.
+    EXPECT_EQ(m_pView->Overlay().NoteText(), QStringLiteral("fake\nservo 1000 Hz\n|F| 0 (0%)"));
+
+    // With a force but no drawn cursor there is nothing to start an arrow from.
+    SetForce(8000.0, 0.0);
+    m_pView->EraseCursor(FALSE);
+    m_pView->RefreshOverlay();
+    EXPECT_FALSE(m_pView->Overlay().HasArrow());
+    EXPECT_TRUE(Marks(Painted()).empty());
+}
+
+TEST_F(OverlayView, ProxyIsAHollowCircleTiedToTheProbe)
+{
+    OverlayOnAtCursor();
+    const QPointF origin = m_pView->mapToGlobal(QPointF(0, 0));
+    m_source.m_state.probe = KesPoint{origin.x() + 300.0, origin.y() + 400.0};
+    m_source.m_state.proxy = KesPoint{origin.x() + 300.0, origin.y() + 370.0};
+    m_source.m_state.bHasProxy = true;
+    m_pView->RefreshOverlay();
+    const QImage painted = Painted();
+    const QImage& image = m_pView->Image();
+    const auto changed = [&](int x, int y) { return painted.pixel(x, y) != image.pixel(x, y); };
+    // The ring, not its middle: the line stops at the ring.
+    EXPECT_TRUE(changed(304, 370));
+    EXPECT_TRUE(changed(295, 370));
+    EXPECT_TRUE(changed(300, 366) || changed(299, 366));
+    for (const QPoint& middle : {QPoint(299, 369), QPoint(300, 369), QPoint(299, 370)}) {
+        EXPECT_FALSE(changed(middle.x(), middle.y())) << middle.x() << ", " << middle.y();
+    }
+    // The line from the probe up to the ring.
+    EXPECT_TRUE(changed(300, 390) || changed(299, 390));
+    // Nothing beyond the probe.
+    EXPECT_FALSE(changed(300, 405) || changed(299, 405));
+
+    m_source.m_state.bHasProxy = false;
+    m_pView->RefreshOverlay();
+    EXPECT_EQ(Painted().copy(280, 350, 40, 60), image.copy(280, 350, 40, 60));
+}
+
+TEST_F(OverlayView, CornerNoteNamesTheDeviceRateAndForce)
+{
+    m_pView->SetForceOverlay(true);
+    struct Row {
+        const char* name;
+        ForceState state;
+        const char* note;
+    };
+    ForceState measuring;
+    measuring.strDevice = QStringLiteral("sim");
+    ForceState pushing = measuring;
+    pushing.dServoRateHz = 998.6;
+    pushing.force = KesForce{3000.0, -4000.0};
+    ForceState hostile;
+    hostile.strDevice = QStringLiteral("evil\nname\x1b[2J ") + QString(100, QLatin1Char('x'));
+    hostile.dServoRateHz = 0.0;
+    hostile.force = KesForce{std::nan(""), 1.0};
+    const Row rows[] = {
+        {"rate not measured yet", measuring, "sim\nservo -- Hz\n|F| 0 (0%)"},
+        {"measured rate, |F| of both axes", pushing, "sim\nservo 999 Hz\n|F| 5000 (50%)"},
+        {"control characters and length of a name, a broken axis", hostile,
+         "evil?name?[2J xxxxxxxxxxxxxxxxxxxxxxxxxx\nservo 0 Hz\n|F| 1 (0%)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_source.m_state = row.state;
+        m_pView->RefreshOverlay();
+        EXPECT_EQ(m_pView->Overlay().NoteText().toStdString(), std::string(row.note));
+        // In the bottom-left corner, inside the view.
+        const QRect note = m_pView->Overlay().NoteRect();
+        EXPECT_TRUE(m_pView->rect().contains(note));
+        EXPECT_LT(note.left(), 20);
+        EXPECT_GT(note.bottom(), m_pView->height() - 20);
+    }
+}
+
+// The overlay only ever goes over a copy on the screen: the image that holds
+// the scene and the inverted cursor is never painted on, and the window's
+// pixels come back exactly when the overlay goes.
+TEST_F(OverlayView, TurningItOffGivesBackTheWindowsPixelsExactly)
+{
+    MoveInView(kCursorX, kCursorY);
+    const QImage imageBefore = m_pView->Image().copy();
+    const QImage screenBefore = OnScreen();
+    ASSERT_EQ(screenBefore, imageBefore);
+
+    SetForce(-7000.0, 3000.0);
+    m_source.m_state.bHasProxy = true;
+    const QPointF origin = m_pView->mapToGlobal(QPointF(0, 0));
+    m_source.m_state.probe = KesPoint{origin.x() + 450.0, origin.y() + 300.0};
+    m_source.m_state.proxy = KesPoint{origin.x() + 430.0, origin.y() + 290.0};
+    m_pView->SetForceOverlay(true);
+    EXPECT_NE(OnScreen(), screenBefore);
+    // A few frames with the arrow turning and the proxy moving.
+    for (int i = 0; i < 5; ++i) {
+        SetForce(std::cos(i) * 9000.0, std::sin(i) * 9000.0);
+        m_source.m_state.proxy.x += 7.0;
+        m_pView->RefreshOverlay();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(m_pView->Image(), imageBefore);
+
+    m_pView->SetForceOverlay(false);
+    EXPECT_EQ(OnScreen(), screenBefore);
+    EXPECT_EQ(m_pView->Image(), imageBefore);
+}
+
+// The arrow follows the cursor: moving it, repainting only what changed,
+// never leaves a stale piece of an earlier arrow on the screen, and the
+// cursor's inversion in the image stays exact.
+TEST_F(OverlayView, CursorInversionStaysExactWithTheOverlayOn)
+{
+    const QImage scene = m_pView->Image().copy();
+    SetForce(9000.0, -2000.0);
+    m_pView->SetForceOverlay(true);
+    const POINT path[] = {{100, 100}, {400, 225}, {110, 104}, {650, 115}, {560, 430}, {300, 300}};
+    for (const POINT& pt : path) {
+        MoveInView(pt.x, pt.y);
+        SetForce(m_source.m_state.force.y, -m_source.m_state.force.x);  // turn a quarter
+        m_pView->RefreshOverlay();
+        QApplication::processEvents();
+    }
+    // What the screen shows is the image with the overlay's pixels over it,
+    // and nothing else.
+    const QImage screen = OnScreen();
+    const QImage painted = Painted();
+    EXPECT_EQ(screen, painted);
+
+    m_pView->EraseCursor(FALSE);
+    EXPECT_EQ(m_pView->Image(), scene);
+    // A fresh paint of the scene gives the same image.
+    m_pView->Invalidate();
+    m_pView->repaint();
+    EXPECT_EQ(m_pView->Image(), scene);
+    m_pView->SetForceOverlay(false);
+    EXPECT_EQ(OnScreen(), scene);
+}
+
+TEST_F(OverlayView, TimerRefreshesOnlyWhileTheOverlayIsOn)
+{
+    auto* pTimer = m_pView->findChild<QTimer*>();
+    ASSERT_NE(pTimer, nullptr);
+    EXPECT_FALSE(pTimer->isActive());
+
+    MoveInView(kCursorX, kCursorY);
+    m_pView->SetForceOverlay(true);
+    EXPECT_TRUE(pTimer->isActive());
+    EXPECT_LE(pTimer->interval(), 17);
+    SetForce(5000.0, 0.0);
+    // The timer, not the test, brings the new force to the screen.
+    QTRY_VERIFY_WITH_TIMEOUT(m_pView->Overlay().HasArrow(), 2000);
+
+    m_pView->SetForceOverlay(false);
+    EXPECT_FALSE(pTimer->isActive());
+    const int nReads = m_source.m_nReads;
+    QTest::qWait(60);
+    EXPECT_EQ(m_source.m_nReads, nReads);
+}
+
+// The menu command: a check item, off at start, that turns the view's
+// overlay on and off; the toolbar does not carry it.
+TEST_F(OverlayView, ViewMenuItemTogglesTheOverlay)
+{
+    CCommandActions* pCmds = m_pFrame->Commands();
+    QAction* pItem = pCmds->Find(ID_VIEW_FORCE_OVERLAY);
+    ASSERT_NE(pItem, nullptr);
+    EXPECT_FALSE(m_pView->IsForceOverlayOn());
+    EXPECT_FALSE(pItem->isChecked());
+    EXPECT_TRUE(pItem->isEnabled());
+    EXPECT_EQ(pItem->text(), QStringLiteral("Force &Overlay"));
+    EXPECT_FALSE(pItem->statusTip().isEmpty());
+    EXPECT_EQ(m_pFrame->ToolBar()->widgetForAction(pItem), nullptr);
+
+    pCmds->Execute(ID_VIEW_FORCE_OVERLAY);
+    EXPECT_TRUE(m_pView->IsForceOverlayOn());
+    EXPECT_TRUE(pItem->isChecked());
+    pCmds->Execute(ID_VIEW_FORCE_OVERLAY);
+    EXPECT_FALSE(m_pView->IsForceOverlayOn());
+    EXPECT_FALSE(pItem->isChecked());
+}
+
+TEST(ServoRate, IsTicksOverTheServosOwnTime)
+{
+    struct Row {
+        const char* name;
+        std::uint64_t ticksA, ticksB;
+        long long msA, msB;
+        double hz;
+    };
+    const Row rows[] = {
+        {"steady 1 kHz", 1000, 1250, 1000, 1250, 1000.0},
+        {"slow servo", 5000, 5100, 2000, 2250, 400.0},
+        {"no tick in between: stopped", 7000, 7000, 3000, 3000, 0.0},
+        {"ticks but no time: nonsense", 10, 20, 50, 50, 0.0},
+        {"going back: another servo", 900, 100, 1000, 1200, 0.0},
+    };
+    for (const Row& row : rows) {
+        KesServoRecord a;
+        KesServoRecord b;
+        a.ticks = row.ticksA;
+        b.ticks = row.ticksB;
+        a.time = std::chrono::milliseconds(row.msA);
+        b.time = std::chrono::milliseconds(row.msB);
+        EXPECT_DOUBLE_EQ(CMouseStateSource::ServoRateHz(a, b), row.hz) << row.name;
+    }
+}
+
+TEST_F(OverlayView, MouseSourceReadsTheSimulatedDevice)
+{
+    CMouseStateSource source(m_pApp->m_pMouse);
+    const ForceState first = source.Read();
+    EXPECT_EQ(first.strDevice, QStringLiteral("sim"));
+    EXPECT_LT(first.dServoRateHz, 0.0);  // one record is no rate yet
+    // A second record a window later gives a rate; its size depends on the
+    // machine's load, so only its presence is checked.
+    QTest::qWait(static_cast<int>(CMouseStateSource::kRateWindow.count()) + 20);
+    EXPECT_GT(source.Read().dServoRateHz, 0.0);
+}
+
+}  // namespace
