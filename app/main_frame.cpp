@@ -21,6 +21,9 @@
 #include "platform/qt/resource_loader.h"
 #include "platform/qt/x11_support.h"
 #include "platform/resource_ids.h"
+#include "scene/force_levels.h"
+#include "scene/scene_table.h"
+#include "scene/shape_scene.h"
 
 BOOL g_bCursorHidden = FALSE;
 
@@ -58,8 +61,16 @@ BOOL CMainFrame::Create()
     m_pCommands = new CCommandActions(this);
     m_pCommands->SetHandlers([this](UINT nID) { return RouteCommand(nID); },
                              [this](CCmdUI* pCmdUI) { return RouteUpdate(pCmdUI); });
-    m_pCommands->MakeRadioRange(ID_VIEW_EDGES, ID_VIEW_TEXTURES);
-    m_pCommands->MakeRadioRange(ID_FORCES_OFF, ID_FORCES_MAX);
+    std::vector<UINT> sceneCommands;
+    for (const SceneRow& row : Scenes()) {
+        sceneCommands.push_back(row.nCommand);
+    }
+    m_pCommands->MakeRadioGroup(sceneCommands);
+    std::vector<UINT> forceCommands;
+    for (const ForceLevel& level : g_aForceLevels) {
+        forceCommands.push_back(level.nCommand);
+    }
+    m_pCommands->MakeRadioGroup(forceCommands);
 
     m_pView = new CShaperyDemoView(this);
     setCentralWidget(m_pView);
@@ -122,7 +133,7 @@ BOOL CMainFrame::CreateToolBar()
     m_pToolBar->setMovable(false);
     m_pToolBar->setFloatable(false);
     m_pToolBar->setIconSize(QSize(kToolBarImageSize, kToolBarImageSize));
-    m_pToolBar->setFixedHeight(50);
+    m_pToolBar->setFixedHeight(g_nToolbarHeight);
     m_pToolBar->setContentsMargins(0, 0, 0, 0);
 
     std::size_t nImage = 0;
@@ -270,7 +281,6 @@ BOOL CMainFrame::OnSetCursor(QPoint ptScreen)
     const long long x = static_cast<long long>(ptScreen.x()) - origin.x;
     const long long y = static_cast<long long>(ptScreen.y()) - origin.y;
     const RECT rc = ClientRect();
-    extern const int g_nToolbarHeight;
     const BOOL bInside =
         (y > g_nToolbarHeight && y < rc.bottom - kStatusBarHeight && x > 0 && x < rc.right) ? TRUE
                                                                                             : FALSE;

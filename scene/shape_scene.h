@@ -23,9 +23,12 @@ public:
 
     // Deletes every shape in use with its effects; keeps m_nSceneId.
     void Clear();
-    // Clears the list and fills it with the demo scene of nSceneId
-    // (ID_VIEW_EDGES or ID_VIEW_TEXTURES); any other id leaves it empty.
+    // Clears the list and fills it with the scene of nSceneId, a command of
+    // the scene table (scene/scene_table.h); any other id leaves it empty.
     void Build(UINT nSceneId, CKesDevice* pDevice);
+    // Appends a shape the scene then owns; for the scene builders. A shape
+    // beyond kMaxShapes is deleted.
+    void Add(CShape* pShape);
     void CreateEffects(CKesDevice* pDevice);
     // pOrigin: the screen position of the frame's client origin. Its y is
     // raised by g_nToolbarHeight in place, then every effect is re-placed.
@@ -33,10 +36,18 @@ public:
     void StartEffects();
     void Draw(CDC* pDC);
     // The cursor-constraint pass: the first shape that takes the point
-    // decides where it goes. Returns nothing; the point is updated in place.
+    // decides where it goes, then the scene's after-clip rule, if it has one.
+    // Returns nothing; the point is updated in place.
     void ClipPoint(POINT* pPoint);
 
     CShape* m_apShapes[kMaxShapes];
     int m_nShapes;
     UINT m_nSceneId;
 };
+
+// Builds the scene nSceneId on pDevice and starts every effect, placed for a
+// view whose client origin is at ptViewOrigin on the screen: {0, 0} makes
+// screen and view coordinates agree. The application places the effects
+// itself, since it repaints between building and making the effects.
+void BuildAndStartScene(CShapeScene* pScene, UINT nSceneId, CKesDevice* pDevice,
+                        POINT ptViewOrigin = POINT{0, 0});

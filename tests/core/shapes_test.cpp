@@ -12,11 +12,11 @@
 #include "forcelib/kes_enclosure.h"
 #include "forcelib/kes_grid.h"
 #include "forcelib/kes_mouse.h"
-#include "percent_guard.h"
 #include "platform/recording_dc.h"
 #include "shapes/box_shape.h"
 #include "shapes/disc_shape.h"
 #include "shapes/ring_shape.h"
+#include "tests/support/percent_guard.h"
 
 namespace {
 

@@ -13,32 +13,25 @@
 #include "forcelib/kes_device.h"
 #include "forcelib/kes_effect.h"
 #include "platform/resource_ids.h"
+#include "scene/scene_table.h"
 #include "scene/shape_scene.h"
 #include "shapes/shape.h"
+#include "tests/support/percent_guard.h"
 
 namespace {
 
 constexpr int kPercents[] = {16, 33, 58, 100};
 
 // A scene built on a device without a servo, placed so that screen and view
-// coordinates agree (MoveEffects adds the toolbar height to the origin).
+// coordinates agree.
 class SceneField {
 public:
-    SceneField(UINT nScene, int percent) : m_oldPercent(g_nForcePercent)
+    SceneField(UINT nScene, int percent) : m_percent(percent)
     {
-        g_nForcePercent = percent;
         m_device.Core()->Open();
-        m_scene.Build(nScene, &m_device);
-        m_scene.CreateEffects(&m_device);
-        POINT origin{0, -50};
-        m_scene.MoveEffects(&origin);
-        m_scene.StartEffects();
+        BuildAndStartScene(&m_scene, nScene, &m_device);
     }
-    ~SceneField()
-    {
-        m_scene.Clear();
-        g_nForcePercent = m_oldPercent;
-    }
+    ~SceneField() { m_scene.Clear(); }
     SceneField(const SceneField&) = delete;
     SceneField& operator=(const SceneField&) = delete;
 
@@ -61,7 +54,7 @@ public:
     }
 
 private:
-    int m_oldPercent;
+    PercentGuard m_percent;
     CKesDevice m_device;
     CShapeScene m_scene;
 };
@@ -298,7 +291,8 @@ INSTANTIATE_TEST_SUITE_P(Points, TexturesGrid,
 TEST(OffLevel, EveryForceIsZeroInBothScenes)
 {
     const double kSpeeds[][2] = {{0, 0}, {400, -300}, {-5000, 0}};
-    for (const UINT nScene : {UINT{ID_VIEW_EDGES}, UINT{ID_VIEW_TEXTURES}}) {
+    for (const SceneRow& row : Scenes()) {
+        const UINT nScene = row.nCommand;
         SceneField field(nScene, 0);
         for (int y = 0; y < 600; y += 4) {
             for (int x = 0; x < 800; x += 4) {

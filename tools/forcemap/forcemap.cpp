@@ -18,8 +18,8 @@
 #include "encoders.h"
 #include "forcelib/kes_device.h"
 #include "forcelib/kes_types.h"
-#include "platform/resource_ids.h"
-#include "scene/demo_scenes.h"
+#include "scene/force_levels.h"
+#include "scene/scene_table.h"
 #include "scene/shape_scene.h"
 #include "soft_dc.h"
 #include "tiny_font.h"
@@ -61,13 +61,11 @@ bool Parse(int argc, char** argv, Options& o)
         const char* value = argv[++i];
         if (std::strcmp(arg, "--scene") == 0) {
             o.pszScene = value;
-            if (std::strcmp(value, "edges") == 0) {
-                o.nScene = ID_VIEW_EDGES;
-            } else if (std::strcmp(value, "textures") == 0) {
-                o.nScene = ID_VIEW_TEXTURES;
-            } else {
+            const SceneRow* pRow = FindSceneByKey(value);
+            if (pRow == nullptr) {
                 return false;
             }
+            o.nScene = pRow->nCommand;
         } else if (std::strcmp(arg, "--force") == 0) {
             o.pszForce = value;
             const char* names[] = {"off", "min", "weak", "medium", "max"};
@@ -196,17 +194,12 @@ int main(int argc, char** argv)
     }
     g_nForcePercent = o.nPercent;
 
-    // A device without a servo: the picture asks the library directly. The
-    // origin makes screen and view coordinates agree (MoveEffects adds the
-    // toolbar's height).
+    // A device without a servo: the picture asks the library directly, in
+    // view coordinates.
     CKesDevice device;
     device.Core()->Open();
     CShapeScene scene;
-    scene.Build(o.nScene, &device);
-    scene.CreateEffects(&device);
-    POINT origin{0, -g_nToolbarHeight};
-    scene.MoveEffects(&origin);
-    scene.StartEffects();
+    BuildAndStartScene(&scene, o.nScene, &device);
 
     CSoftDC dc(kWidth, kSceneHeight + kLegendHeight);
     scene.Draw(&dc);
