@@ -123,8 +123,8 @@ BOOL CMainFrame::CreateToolBar()
     // The record declares 16 x 15 images; the strip really holds 32 x 32
     // ones, so it is cut at 32-pixel steps whatever the record says.
     const QImage strip = LoadToolBarBitmap(IDR_MAINFRAME, palette());
-    const std::vector<QPixmap> images = CutImageStrip(strip, record.buttonCount());
-    if (images.size() != static_cast<std::size_t>(record.buttonCount())) {
+    const std::vector<QPixmap> images = CutImageStrip(strip, record.ButtonCount());
+    if (images.size() != static_cast<std::size_t>(record.ButtonCount())) {
         return FALSE;
     }
 

@@ -533,7 +533,7 @@ bool LoadAccelTable(UINT id, std::vector<AccelEntry>* out)
 
 // --- toolbar ----------------------------------------------------------------
 
-int ToolBarRecord::buttonCount() const
+int ToolBarRecord::ButtonCount() const
 {
     int n = 0;
     for (UINT item : items) {

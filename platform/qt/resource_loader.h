@@ -102,7 +102,7 @@ struct ToolBarRecord {
     std::vector<UINT> items;  // command ids; 0 is a separator
 
     // Buttons take the strip's images in order; separators take none.
-    int buttonCount() const;
+    int ButtonCount() const;
 };
 
 // Expects version 1 and exactly as many bytes as the item count announces.

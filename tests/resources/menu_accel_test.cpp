@@ -123,7 +123,7 @@ class MenuBarBuild : public ::testing::Test {
 protected:
     // Hands out one action per command, as the shell does so that menu and
     // toolbar share it, and records the order of the requests.
-    QAction* actionFor(UINT id, const QString& text)
+    QAction* ActionFor(UINT id, const QString& text)
     {
         requests.emplace_back(id, text);
         auto& action = actions[id];
@@ -141,7 +141,7 @@ protected:
 TEST_F(MenuBarBuild, UsesTheShellsActionsWithTemplateTextAndMarks)
 {
     ASSERT_TRUE(BuildMenuBar(&bar, IDR_MAINFRAME,
-                             [this](UINT id, const QString& text) { return actionFor(id, text); }));
+                             [this](UINT id, const QString& text) { return ActionFor(id, text); }));
 
     std::vector<std::pair<UINT, QString>> expected;
     for (const ItemRow& row : kItems) {

@@ -177,7 +177,7 @@ bool WritePng(const CSoftDC& dc, const std::string& path)
             image.rgba[i++] = 255;
         }
     }
-    const artgen::Bytes png = artgen::encodePng(image);
+    const artgen::Bytes png = artgen::EncodePng(image);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     file.close();
