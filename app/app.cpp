@@ -12,7 +12,7 @@
 #include "forcelib/kes_mouse.h"
 #include "platform/pointer_source.h"
 #include "platform/qt/command_actions.h"
-#include "platform/qt/resource_loader.h"
+#include "platform/qt/string_resources.h"
 #include "platform/resource_ids.h"
 #include "scene/force_levels.h"
 #include "scene/scene_table.h"

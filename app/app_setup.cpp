@@ -5,9 +5,11 @@
 
 #include <cstdio>
 
+#include "shapery_version.h"
+
 namespace {
 constexpr const char* kProgram = "shapery-demo";
-constexpr const char* kVersion = "1.2";
+constexpr const char* kVersion = SHAPERY_VERSION_TEXT;
 }  // namespace
 
 QString VersionLine()

@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 
-#include "platform/qt/resource_loader.h"
+#include "platform/qt/string_resources.h"
 
 void CCmdUI::SetRadio(BOOL bOn)
 {

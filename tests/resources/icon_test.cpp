@@ -9,7 +9,7 @@
 #include <functional>
 #include <set>
 
-#include "platform/qt/resource_loader.h"
+#include "platform/qt/icon_resources.h"
 #include "test_support.h"
 
 namespace {

@@ -11,7 +11,10 @@
 #include <map>
 #include <memory>
 
-#include "platform/qt/resource_loader.h"
+#include "platform/qt/accel_resources.h"
+#include "platform/qt/menu_resources.h"
+#include "platform/qt/string_resources.h"
+#include "platform/resource_ids.h"
 #include "test_support.h"
 
 namespace {

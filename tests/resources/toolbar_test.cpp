@@ -4,7 +4,9 @@
 
 #include <QPalette>
 
-#include "platform/qt/resource_loader.h"
+#include "platform/qt/string_resources.h"
+#include "platform/qt/toolbar_resources.h"
+#include "platform/resource_ids.h"
 #include "test_support.h"
 
 namespace {
