@@ -49,7 +49,7 @@ void SetUpRing(CRingShape& ring, DWORD mask)
     ring.m_dwWallMask = mask;
 }
 
-TEST(ShapeDefaults, ConstructorsSetTheDocumentedValues)
+TEST(ShapeDefaults, NewDiscIsASolidRadius100WallAtFullForceAndNewBoxHasNoGrid)
 {
     CDiscShape disc;
     EXPECT_EQ(disc.m_crLine, 0u);
@@ -199,7 +199,7 @@ TEST(RingDraw, BandBetweenTwoEllipsesWithScaledInflation)
     }
 }
 
-TEST(RingDraw, EdgesRingFillsTheWorkedRectangles)
+TEST(RingDraw, EdgesRingPaintsItsBandAsAnOuterEllipseWithAnInnerOneOverIt)
 {
     CRingShape ring;
     SetUpRing(ring, 255);

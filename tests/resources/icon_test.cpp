@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <QIcon>
 
 #include <algorithm>
@@ -104,7 +106,10 @@ TEST_P(IconGroup, LoadsEverySize)
     EXPECT_EQ(iconSizes, kSizes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Resources, IconGroup, ::testing::Values(128u, 129u));
+INSTANTIATE_TEST_SUITE_P(Resources, IconGroup, ::testing::Values(128u, 129u),
+                         [](const auto& paramInfo) {
+                             return "icon" + std::to_string(paramInfo.param);
+                         });
 
 TEST(IconGroups, SecondGroupIsTheFirstByteForByte)
 {
