@@ -15,6 +15,7 @@
 #include "platform/recording_dc.h"
 #include "platform/resource_ids.h"
 #include "scene/force_levels.h"
+#include "scene/scene_table.h"
 #include "scene/shape_scene.h"
 #include "shapes/box_shape.h"
 #include "shapes/disc_shape.h"
@@ -48,6 +49,23 @@ TEST(ForceTable, CommandsMapToPercentages)
     }
     EXPECT_EQ(ForcePercentOf(ID_VIEW_EDGES), -1);
     EXPECT_EQ(g_nToolbarHeight, 50);
+}
+
+TEST(SceneTable, RowsAreFoundByCommandAndByKeyAndNothingElseIs)
+{
+    ASSERT_EQ(Scenes().size(), 2u);
+    EXPECT_EQ(Scenes().front().nCommand, static_cast<UINT>(ID_VIEW_EDGES));
+    for (const SceneRow& row : Scenes()) {
+        SCOPED_TRACE(row.pszKey);
+        EXPECT_EQ(FindScene(row.nCommand), &row);
+        EXPECT_EQ(FindSceneByKey(row.pszKey), &row);
+        EXPECT_NE(row.pfnBuild, nullptr);
+    }
+    EXPECT_EQ(FindScene(ID_VIEW_CLIPPING), nullptr);
+    EXPECT_EQ(FindScene(0), nullptr);
+    EXPECT_EQ(FindSceneByKey("Edges"), nullptr);
+    EXPECT_EQ(FindSceneByKey(""), nullptr);
+    EXPECT_EQ(FindSceneByKey(nullptr), nullptr);
 }
 
 TEST(EmptyScene, OperationsDoNothingButMoveEffectsStillAdds50)
