@@ -77,12 +77,20 @@ void CShapeScene::ClipPoint(POINT* pPoint)
         if (!m_apShapes[i]->ClipPoint(pPoint)) {
             continue;
         }
-        if (const SceneRow* pRow = FindScene(m_nSceneId);
-            pRow != nullptr && pRow->pfnAfterClip != nullptr) {
+        if (const SceneRow* pRow = Row(); pRow != nullptr && pRow->pfnAfterClip != nullptr) {
             pRow->pfnAfterClip(this, i, ptIn, pPoint);
         }
         return;
     }
+}
+
+const SceneRow* CShapeScene::Row()
+{
+    if (m_pRow == nullptr || m_nRowSceneId != m_nSceneId) {
+        m_pRow = FindScene(m_nSceneId);
+        m_nRowSceneId = m_nSceneId;
+    }
+    return m_pRow;
 }
 
 void BuildAndStartScene(CShapeScene* pScene, UINT nSceneId, CKesDevice* pDevice, POINT ptViewOrigin)

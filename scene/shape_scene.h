@@ -7,6 +7,7 @@
 
 class CShape;
 class CKesDevice;
+struct SceneRow;
 
 // Height of the band at the top of the frame's client area that the view
 // does not cover; fixed, whether or not the toolbar is shown.
@@ -43,6 +44,14 @@ public:
     CShape* m_apShapes[kMaxShapes];
     int m_nShapes;
     UINT m_nSceneId;
+
+private:
+    // The scene table's row of m_nSceneId, looked up again only when the id
+    // has changed since: the constraint pass runs at every mouse move.
+    const SceneRow* Row();
+
+    const SceneRow* m_pRow = nullptr;
+    UINT m_nRowSceneId = 0;
 };
 
 // Builds the scene nSceneId on pDevice and starts every effect, placed for a
