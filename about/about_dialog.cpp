@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "about/resource_access.h"
+#include "platform/qt/qt_conversions.h"
 #include "platform/resource_ids.h"
 
 namespace shapery::about {
@@ -71,19 +72,6 @@ QFont DialogFont(const DialogTemplate& tmpl)
 }  // namespace shapery::about
 
 namespace {
-
-Qt::Alignment StaticAlignment(DWORD style)
-{
-    Qt::Alignment align = (style & SS_CENTERIMAGE) ? Qt::AlignVCenter : Qt::AlignTop;
-    switch (style & 0x1Fu) {
-    case SS_CENTER:
-        return align | Qt::AlignHCenter;
-    case SS_RIGHT:
-        return align | Qt::AlignRight;
-    default:
-        return align | Qt::AlignLeft;
-    }
-}
 
 DialogTemplate LoadTemplateOrEmpty()
 {
@@ -195,7 +183,7 @@ void CAboutDlg::Create(const DialogTemplate& tmpl)
                 auto* label = new QLabel(this);
                 label->setTextFormat(Qt::PlainText);
                 label->setText(QString::fromStdString(item.text));
-                label->setAlignment(StaticAlignment(item.style));
+                label->setAlignment(StaticTextAlignment(item.style));
                 label->setWordWrap((item.style & SS_CENTERIMAGE) == 0);
                 // The substitute font can be wider than the one the template
                 // was laid out for; a label whose line no longer fits grows

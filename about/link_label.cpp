@@ -10,18 +10,7 @@
 #include "about/open_error_text.h"
 #include "about/resource_access.h"
 #include "about/url_opener.h"
-
-namespace {
-
-COLORREF ToColorRef(const QColor& c)
-{
-    return RGB(static_cast<BYTE>(c.red()), static_cast<BYTE>(c.green()),
-               static_cast<BYTE>(c.blue()));
-}
-
-QColor ToQColor(COLORREF cr) { return QColor(GetRValue(cr), GetGValue(cr), GetBValue(cr)); }
-
-}  // namespace
+#include "platform/qt/qt_conversions.h"
 
 CLinkLabel::CLinkLabel(QWidget* parent)
     : QLabel(parent),
@@ -188,15 +177,7 @@ void CLinkLabel::paintEvent([[maybe_unused]] QPaintEvent* event)
     // Drawn like the static control it replaces: text only, no background,
     // aligned by the style word.
     const DWORD style = GetStyle();
-    int flags = Qt::TextSingleLine;
-    if (style & SS_CENTER) {
-        flags |= Qt::AlignHCenter;
-    } else if (style & SS_RIGHT) {
-        flags |= Qt::AlignRight;
-    } else {
-        flags |= Qt::AlignLeft;
-    }
-    flags |= (style & SS_CENTERIMAGE) ? Qt::AlignVCenter : Qt::AlignTop;
+    const int flags = Qt::TextSingleLine | static_cast<int>(StaticTextAlignment(style));
 
     QPainter painter(this);
     painter.setFont(IsWindow() ? m_fontLink : font());

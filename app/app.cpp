@@ -14,9 +14,10 @@
 #include "forcelib/kes_mouse.h"
 #include "platform/pointer_source.h"
 #include "platform/qt/command_actions.h"
-#include "platform/qt/resource_loader.h"
+#include "platform/qt/string_resources.h"
 #include "platform/resource_ids.h"
-#include "scene/demo_scenes.h"
+#include "scene/force_levels.h"
+#include "scene/scene_table.h"
 
 namespace {
 CShaperyDemoApp* g_pApp = nullptr;
@@ -26,7 +27,7 @@ CShaperyDemoApp* AfxGetApp() { return g_pApp; }
 
 CShaperyDemoApp::CShaperyDemoApp()
     : m_pMouse(nullptr),
-      m_nSceneCmd(ID_VIEW_EDGES),
+      m_nSceneCmd(Scenes().front().nCommand),
       m_nForceCmd(ID_FORCES_MAX),
       m_bClipCursor(TRUE),
       m_bForceOverlay(FALSE)
@@ -94,7 +95,7 @@ BOOL CShaperyDemoApp::InitInstance(const QString& strDocument)
     m_pMainWnd->View()->SetForceStateSource(m_pForceSource.get());
 
     m_pMainWnd->show();
-    SelectScene(ID_VIEW_EDGES);
+    SelectScene(m_nSceneCmd);
     m_pMainWnd->Commands()->UpdateAll();
     return TRUE;
 }
@@ -120,10 +121,8 @@ void CShaperyDemoApp::DeleteMouse()
 
 void CShaperyDemoApp::SelectScene(UINT nSceneCmd)
 {
-    if (nSceneCmd == ID_VIEW_EDGES) {
-        m_pMainWnd->setWindowTitle(QStringLiteral("Edges Demo"));
-    } else if (nSceneCmd == ID_VIEW_TEXTURES) {
-        m_pMainWnd->setWindowTitle(QStringLiteral("Textures Demo"));
+    if (const SceneRow* pRow = FindScene(nSceneCmd); pRow != nullptr) {
+        m_pMainWnd->setWindowTitle(QString::fromUtf8(pRow->pszTitle));
     }
     m_scene.Build(nSceneCmd, m_pMouse);
     ++m_nSceneBuilds;
@@ -167,9 +166,13 @@ void CShaperyDemoApp::OnViewScene(UINT nID)
     if (nID == m_nSceneCmd) {
         return;
     }
+    const SceneRow* pRow = FindScene(nID);
+    if (pRow == nullptr) {
+        return;
+    }
     m_nSceneCmd = nID;
     SelectScene(nID);
-    m_bClipCursor = m_nSceneCmd == ID_VIEW_EDGES ? TRUE : FALSE;
+    m_bClipCursor = pRow->bClipCursor;
     m_pMainWnd->RedrawWindow();
 }
 
@@ -219,9 +222,9 @@ BOOL CShaperyDemoApp::OnCmdMsg(UINT nID)
         OnViewClipping();
     } else if (nID == ID_VIEW_FORCE_OVERLAY) {
         OnViewForceOverlay();
-    } else if (nID >= ID_VIEW_EDGES && nID <= ID_VIEW_TEXTURES) {
+    } else if (FindScene(nID) != nullptr) {
         OnViewScene(nID);
-    } else if (nID >= ID_FORCES_OFF && nID <= ID_FORCES_MAX) {
+    } else if (ForcePercentOf(nID) >= 0) {
         OnForces(nID);
     } else if (nID == ID_FILE_NEW) {
         OnFileNew();
@@ -242,10 +245,10 @@ BOOL CShaperyDemoApp::OnUpdateCmdMsg(CCmdUI* pCmdUI)
     } else if (nID == ID_VIEW_FORCE_OVERLAY) {
         pCmdUI->Enable(TRUE);
         OnUpdateViewForceOverlay(pCmdUI);
-    } else if (nID >= ID_VIEW_EDGES && nID <= ID_VIEW_TEXTURES) {
+    } else if (FindScene(nID) != nullptr) {
         pCmdUI->Enable(TRUE);
         OnUpdateViewScene(pCmdUI);
-    } else if (nID >= ID_FORCES_OFF && nID <= ID_FORCES_MAX) {
+    } else if (ForcePercentOf(nID) >= 0) {
         pCmdUI->Enable(TRUE);
         OnUpdateForces(pCmdUI);
     } else if (nID == ID_APP_ABOUT || nID == ID_FILE_NEW || nID == ID_FILE_OPEN) {

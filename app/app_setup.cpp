@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "shapery_version.h"
+
 namespace {
 constexpr const char* kProgram = "shapery-demo";
-constexpr const char* kVersion = "1.2";
 
 // The options QApplication and its X11 platform take out of the command
 // line for themselves. Qt accepts each with one dash or two.
@@ -66,6 +67,7 @@ ToolkitMatch MatchToolkitOption(const QString& arg, const ToolkitOption** ppOpti
     return ToolkitMatch::None;
 }
 
+constexpr const char* kVersion = SHAPERY_VERSION_TEXT;
 }  // namespace
 
 QString VersionLine()

@@ -18,11 +18,18 @@
 #include "app/app.h"
 #include "app/tool_bar_style.h"
 #include "app/view.h"
+#include "platform/qt/accel_resources.h"
 #include "platform/qt/command_actions.h"
 #include "platform/qt/cursor_visibility.h"
-#include "platform/qt/resource_loader.h"
+#include "platform/qt/icon_resources.h"
+#include "platform/qt/menu_resources.h"
+#include "platform/qt/string_resources.h"
+#include "platform/qt/toolbar_resources.h"
 #include "platform/qt/x11_support.h"
 #include "platform/resource_ids.h"
+#include "scene/force_levels.h"
+#include "scene/scene_table.h"
+#include "scene/shape_scene.h"
 
 BOOL g_bCursorHidden = FALSE;
 
@@ -65,8 +72,16 @@ BOOL CMainFrame::Create()
     m_pCommands = new CCommandActions(this);
     m_pCommands->SetHandlers([this](UINT nID) { return RouteCommand(nID); },
                              [this](CCmdUI* pCmdUI) { return RouteUpdate(pCmdUI); });
-    m_pCommands->MakeRadioRange(ID_VIEW_EDGES, ID_VIEW_TEXTURES);
-    m_pCommands->MakeRadioRange(ID_FORCES_OFF, ID_FORCES_MAX);
+    std::vector<UINT> sceneCommands;
+    for (const SceneRow& row : Scenes()) {
+        sceneCommands.push_back(row.nCommand);
+    }
+    m_pCommands->MakeRadioGroup(sceneCommands);
+    std::vector<UINT> forceCommands;
+    for (const ForceLevel& level : g_aForceLevels) {
+        forceCommands.push_back(level.nCommand);
+    }
+    m_pCommands->MakeRadioGroup(forceCommands);
 
     m_pView = new CShaperyDemoView(this);
     setCentralWidget(m_pView);
@@ -119,8 +134,8 @@ BOOL CMainFrame::CreateToolBar()
     // The record declares 16 x 15 images; the strip really holds 32 x 32
     // ones, so it is cut at 32-pixel steps whatever the record says.
     const QImage strip = LoadToolBarBitmap(IDR_MAINFRAME, palette());
-    const std::vector<QPixmap> images = CutImageStrip(strip, record.buttonCount());
-    if (images.size() != static_cast<std::size_t>(record.buttonCount())) {
+    const std::vector<QPixmap> images = CutImageStrip(strip, record.ButtonCount());
+    if (images.size() != static_cast<std::size_t>(record.ButtonCount())) {
         return FALSE;
     }
 
@@ -129,7 +144,7 @@ BOOL CMainFrame::CreateToolBar()
     m_pToolBar->setMovable(false);
     m_pToolBar->setFloatable(false);
     m_pToolBar->setIconSize(QSize(kToolBarImageSize, kToolBarImageSize));
-    m_pToolBar->setFixedHeight(50);
+    m_pToolBar->setFixedHeight(g_nToolbarHeight);
     m_pToolBar->setContentsMargins(0, 0, 0, 0);
 
     // The strip's light grey became the palette's button face.
@@ -289,7 +304,6 @@ BOOL CMainFrame::OnSetCursor(QPoint ptScreen)
     const long long x = static_cast<long long>(ptScreen.x()) - origin.x;
     const long long y = static_cast<long long>(ptScreen.y()) - origin.y;
     const RECT rc = ClientRect();
-    extern const int g_nToolbarHeight;
     const BOOL bInside =
         (y > g_nToolbarHeight && y < rc.bottom - kStatusBarHeight && x > 0 && x < rc.right) ? TRUE
                                                                                             : FALSE;

@@ -8,6 +8,7 @@
 
 #include "forcelib/kes_mouse.h"
 #include "platform/resource_ids.h"
+#include "scene/scene_table.h"
 #include "scene/shape_scene.h"
 
 namespace {
@@ -58,18 +59,17 @@ void BM_SceneRebuild(benchmark::State& state)
     mouse.Initialize(nullptr, nullptr, 4, TRUE);
     CShapeScene scene;
     for (auto _ : state) {
-        scene.Build(nScene, &mouse);
-        scene.CreateEffects(&mouse);
-        POINT origin{112, 104};
-        scene.MoveEffects(&origin);
-        scene.StartEffects();
+        BuildAndStartScene(&scene, nScene, &mouse, POINT{112, 154});
         benchmark::DoNotOptimize(scene.m_nShapes);
     }
     scene.Clear();
 }
 BENCHMARK(BM_SceneRebuild)
-    ->Arg(ID_VIEW_EDGES)
-    ->Arg(ID_VIEW_TEXTURES)
+    ->Apply([](benchmark::internal::Benchmark* pBench) {
+        for (const SceneRow& row : Scenes()) {
+            pBench->Arg(row.nCommand);
+        }
+    })
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "edges_scene_fixture.h"
 #include "forcelib/kes_device.h"
 #include "forcelib/kes_engine.h"
-#include "platform/resource_ids.h"
 #include "scene/shape_scene.h"
 
 namespace {

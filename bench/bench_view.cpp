@@ -16,6 +16,7 @@
 #include "app/main_frame.h"
 #include "app/view.h"
 #include "platform/qt/qpainter_dc.h"
+#include "scene/scene_table.h"
 
 namespace {
 
@@ -59,7 +60,13 @@ void BM_ScenePaint(benchmark::State& state)
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(BM_ScenePaint)->Arg(32771)->Arg(32772)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScenePaint)
+    ->Apply([](benchmark::internal::Benchmark* pBench) {
+        for (const SceneRow& row : Scenes()) {
+            pBench->Arg(row.nCommand);
+        }
+    })
+    ->Unit(benchmark::kMicrosecond);
 
 // Stands in for the engine, so that the frame's cost is the overlay's own.
 class CSteadySource : public IForceStateSource {

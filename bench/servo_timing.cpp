@@ -19,7 +19,6 @@
 #include "forcelib/kes_device.h"
 #include "forcelib/kes_servo.h"
 #include "platform/pointer_source.h"
-#include "platform/resource_ids.h"
 #include "scene/shape_scene.h"
 
 namespace {

@@ -1,26 +1,10 @@
 #include "scene/shape_scene.h"
 
-#include <cstdint>
-
 #include "forcelib/kes_effect.h"
-#include "platform/resource_ids.h"
+#include "scene/scene_table.h"
 #include "shapes/shape.h"
 
 const int g_nToolbarHeight = 50;
-
-namespace {
-// The two places where the rims of the overlapping discs 2 and 3 of the
-// Edges scene cross, each just outside both rims.
-constexpr POINT kCreaseA{321, 77};
-constexpr POINT kCreaseB{252, 147};
-
-std::int64_t SquaredDistance(POINT a, POINT b)
-{
-    const std::int64_t dx = static_cast<std::int64_t>(a.x) - b.x;
-    const std::int64_t dy = static_cast<std::int64_t>(a.y) - b.y;
-    return dx * dx + dy * dy;
-}
-}  // namespace
 
 CShapeScene::CShapeScene() : m_apShapes{}, m_nShapes(0), m_nSceneId(0) {}
 
@@ -35,6 +19,24 @@ void CShapeScene::Clear()
         }
     }
     m_nShapes = 0;
+}
+
+void CShapeScene::Build(UINT nSceneId, CKesDevice* pDevice)
+{
+    Clear();
+    m_nSceneId = nSceneId;
+    if (const SceneRow* pRow = FindScene(nSceneId); pRow != nullptr) {
+        pRow->pfnBuild(this, pDevice);
+    }
+}
+
+void CShapeScene::Add(CShape* pShape)
+{
+    if (m_nShapes >= kMaxShapes) {
+        delete pShape;
+        return;
+    }
+    m_apShapes[m_nShapes++] = pShape;
 }
 
 void CShapeScene::CreateEffects(CKesDevice* pDevice)
@@ -75,15 +77,28 @@ void CShapeScene::ClipPoint(POINT* pPoint)
         if (!m_apShapes[i]->ClipPoint(pPoint)) {
             continue;
         }
-        // Without this rule a point pushed out of one of the overlapping
-        // discs can land inside the other.
-        if (m_nSceneId == ID_VIEW_EDGES && (i == 2 || i == 3) && 5 - i < m_nShapes) {
-            if (m_apShapes[5 - i]->ClipPoint(pPoint)) {
-                *pPoint = SquaredDistance(ptIn, kCreaseA) < SquaredDistance(ptIn, kCreaseB)
-                              ? kCreaseA
-                              : kCreaseB;
-            }
+        if (const SceneRow* pRow = Row(); pRow != nullptr && pRow->pfnAfterClip != nullptr) {
+            pRow->pfnAfterClip(this, i, ptIn, pPoint);
         }
         return;
     }
+}
+
+const SceneRow* CShapeScene::Row()
+{
+    if (m_pRow == nullptr || m_nRowSceneId != m_nSceneId) {
+        m_pRow = FindScene(m_nSceneId);
+        m_nRowSceneId = m_nSceneId;
+    }
+    return m_pRow;
+}
+
+void BuildAndStartScene(CShapeScene* pScene, UINT nSceneId, CKesDevice* pDevice, POINT ptViewOrigin)
+{
+    pScene->Build(nSceneId, pDevice);
+    pScene->CreateEffects(pDevice);
+    // MoveEffects takes the frame's client origin, above the toolbar band.
+    POINT origin{ptViewOrigin.x, ptViewOrigin.y - g_nToolbarHeight};
+    pScene->MoveEffects(&origin);
+    pScene->StartEffects();
 }

@@ -7,6 +7,7 @@
 
 class CShape;
 class CKesDevice;
+struct SceneRow;
 
 // Height of the band at the top of the frame's client area that the view
 // does not cover; fixed, whether or not the toolbar is shown.
@@ -23,9 +24,12 @@ public:
 
     // Deletes every shape in use with its effects; keeps m_nSceneId.
     void Clear();
-    // Clears the list and fills it with the demo scene of nSceneId
-    // (ID_VIEW_EDGES or ID_VIEW_TEXTURES); any other id leaves it empty.
+    // Clears the list and fills it with the scene of nSceneId, a command of
+    // the scene table (scene/scene_table.h); any other id leaves it empty.
     void Build(UINT nSceneId, CKesDevice* pDevice);
+    // Appends a shape the scene then owns; for the scene builders. A shape
+    // beyond kMaxShapes is deleted.
+    void Add(CShape* pShape);
     void CreateEffects(CKesDevice* pDevice);
     // pOrigin: the screen position of the frame's client origin. Its y is
     // raised by g_nToolbarHeight in place, then every effect is re-placed.
@@ -33,10 +37,26 @@ public:
     void StartEffects();
     void Draw(CDC* pDC);
     // The cursor-constraint pass: the first shape that takes the point
-    // decides where it goes. Returns nothing; the point is updated in place.
+    // decides where it goes, then the scene's after-clip rule, if it has one.
+    // Returns nothing; the point is updated in place.
     void ClipPoint(POINT* pPoint);
 
     CShape* m_apShapes[kMaxShapes];
     int m_nShapes;
     UINT m_nSceneId;
+
+private:
+    // The scene table's row of m_nSceneId, looked up again only when the id
+    // has changed since: the constraint pass runs at every mouse move.
+    const SceneRow* Row();
+
+    const SceneRow* m_pRow = nullptr;
+    UINT m_nRowSceneId = 0;
 };
+
+// Builds the scene nSceneId on pDevice and starts every effect, placed for a
+// view whose client origin is at ptViewOrigin on the screen: {0, 0} makes
+// screen and view coordinates agree. The application places the effects
+// itself, since it repaints between building and making the effects.
+void BuildAndStartScene(CShapeScene* pScene, UINT nSceneId, CKesDevice* pDevice,
+                        POINT ptViewOrigin = POINT{0, 0});

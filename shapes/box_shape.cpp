@@ -3,6 +3,7 @@
 #include <new>
 
 #include "forcelib/kes_enclosure.h"
+#include "forcelib/kes_engine.h"
 #include "forcelib/kes_grid.h"
 
 CBoxShape::CBoxShape() : m_nGridX(0), m_nGridY(0) {}
@@ -83,8 +84,8 @@ void CBoxShape::CreateEffect(CKesDevice* pDevice)
         return;
     }
     const auto dwBase = static_cast<DWORD>(lBase);
-    pEnclosure->Initialize(pDevice, &m_rcBounds, lForce, lForce, 50, 50, dwBase, dwBase, 102, 0,
-                           m_pInnerEffect, 0, 0);
+    pEnclosure->Initialize(pDevice, &m_rcBounds, lForce, lForce, 50, 50, dwBase, dwBase,
+                           kKesSolidWallMask, 0, m_pInnerEffect, 0, 0);
 }
 
 void CBoxShape::MoveEffect(const POINT* pOrigin)

@@ -5,8 +5,9 @@
 #include <new>
 
 #include "forcelib/kes_ellipse.h"
+#include "forcelib/kes_engine.h"
 
-CRingShape::CRingShape() : m_dwForceLimit(10000), m_dwWallMask(kSolidWallMask) {}
+CRingShape::CRingShape() : m_dwForceLimit(10000), m_dwWallMask(kKesSolidWallMask) {}
 
 void CRingShape::Draw(CDC* pDC)
 {
@@ -87,7 +88,7 @@ BOOL CRingShape::ClipPoint(POINT* pPoint)
     }
 
     double target = outer;
-    if (d < minor * 0.5 && m_dwWallMask != kSolidWallMask) {
+    if (d < minor * 0.5 && m_dwWallMask != kKesSolidWallMask) {
         const double inner = (minor - static_cast<double>(static_cast<float>(m_nWallWidth))) * 0.5;
         if (d < inner) {
             return FALSE;

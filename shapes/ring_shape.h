@@ -1,7 +1,7 @@
 #pragma once
 // An elliptical wall: a band that follows the ellipse inscribed in the
 // bounds. As a cursor obstacle it keeps the cursor on the nearer side of the
-// wall, or with wall mask 102 outside the whole ellipse. It owns one
+// wall, or with the solid wall mask (kKesSolidWallMask) outside the whole ellipse. It owns one
 // ellipse effect of the same size and centre.
 
 #include "shapes/shape.h"
@@ -15,9 +15,6 @@ public:
     BOOL ClipPoint(POINT* pPoint) override;
     void CreateEffect(CKesDevice* pDevice) override;
     void MoveEffect(const POINT* pOrigin) override;
-
-    // The mask value that makes the whole inside of the ellipse solid.
-    static constexpr DWORD kSolidWallMask = 102;
 
     DWORD m_dwForceLimit;
     DWORD m_dwWallMask;

@@ -8,12 +8,13 @@
 
 LONG ScaleForce(LONG lValue)
 {
-    if (g_nForcePercent == 0) {
+    const int nPercent = CurrentForcePercent();
+    if (nPercent == 0) {
         return 0;
     }
     // A 64-bit product gives the same result as a 32-bit one for every value
     // the scenes use, and cannot overflow for any other.
-    const std::int64_t scaled = static_cast<std::int64_t>(lValue) * g_nForcePercent / 100;
+    const std::int64_t scaled = static_cast<std::int64_t>(lValue) * nPercent / 100;
     return static_cast<LONG>(scaled);
 }
 

@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 
-#include "platform/qt/resource_loader.h"
+#include "platform/qt/string_resources.h"
 
 void CCmdUI::SetRadio(BOOL bOn)
 {
@@ -49,13 +49,13 @@ QAction* CCommandActions::Find(UINT nID) const
     return it == m_actions.end() ? nullptr : it->second;
 }
 
-void CCommandActions::MakeRadioRange(UINT nFirst, UINT nLast)
+void CCommandActions::MakeRadioGroup(const std::vector<UINT>& commands)
 {
     // Optional exclusivity: the group draws radio marks, while the update
     // handlers, not a click, decide which member is marked.
     auto* pGroup = new QActionGroup(this);
     pGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    for (UINT nID = nFirst; nID <= nLast; ++nID) {
+    for (const UINT nID : commands) {
         QAction* pAction = ActionFor(nID);
         pAction->setCheckable(true);
         pGroup->addAction(pAction);

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "platform/win_types.h"
 
@@ -49,8 +50,8 @@ public:
     QAction* ActionFor(UINT nID, const QString& text = QString());
     QAction* Find(UINT nID) const;
 
-    // Commands nFirst..nLast show radio marks.
-    void MakeRadioRange(UINT nFirst, UINT nLast);
+    // The commands show radio marks, as one set.
+    void MakeRadioGroup(const std::vector<UINT>& commands);
 
     void SetHandlers(CommandHandler onCommand, UpdateHandler onUpdate);
     // Asks every command's update handler for its current state.

@@ -8,14 +8,13 @@
 #include <cmath>
 
 #include "platform/qt/elliptic_region.h"
+#include "platform/qt/qt_conversions.h"
 
 namespace {
 
 // Far beyond any screen, yet small enough that sums of two such values and
 // QRect widths stay within int.
 constexpr std::int64_t kFar = std::int64_t{1} << 24;
-
-QColor ToQColor(COLORREF cr) { return QColor(GetRValue(cr), GetGValue(cr), GetBValue(cr)); }
 
 std::int64_t Abs64(std::int64_t v) { return v < 0 ? -v : v; }
 

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "about/about_dialog.h"
-#include "platform/qt/resource_loader.h"
+#include "platform/qt/dialog_resources.h"
 #include "platform/resource_ids.h"
 
 namespace {

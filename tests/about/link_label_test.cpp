@@ -17,10 +17,9 @@
 
 #include "about/about_dialog.h"
 #include "about/link_label.h"
+#include "platform/qt/qt_conversions.h"
 
 namespace {
-
-QColor ToQColor(COLORREF cr) { return QColor(GetRValue(cr), GetGValue(cr), GetBValue(cr)); }
 
 DialogTemplate FontOnlyTemplate()
 {

@@ -23,7 +23,9 @@
 #include "forcelib/kes_mouse.h"
 #include "platform/qt/command_actions.h"
 #include "platform/resource_ids.h"
-#include "scene/demo_scenes.h"
+#include "scene/force_levels.h"
+#include "scene/scene_table.h"
+#include "scene/shape_scene.h"
 #include "shapes/shape.h"
 
 namespace {
@@ -66,7 +68,7 @@ TEST_F(AppStart, WindowGeometryMatchesTheFixedNumbers)
 
     const POINT origin = m_pFrame->ClientOriginOnScreen();
     const QPoint viewOrigin = m_pView->mapToGlobal(QPoint(0, 0));
-    EXPECT_EQ(viewOrigin, QPoint(origin.x, origin.y + 50));
+    EXPECT_EQ(viewOrigin, QPoint(origin.x, origin.y + g_nToolbarHeight));
     EXPECT_EQ(origin.y, m_pFrame->mapToGlobal(QPoint(0, m_pFrame->menuBar()->height())).y());
 
     const RECT rc = m_pFrame->ClientRect();
@@ -98,7 +100,7 @@ TEST_F(AppStart, ToolbarHasTheRecordsButtonsAndSeparators)
         EXPECT_EQ(pButton->iconSize(), QSize(32, 32)) << i;
         EXPECT_FALSE(pAction->icon().isNull()) << i;
     }
-    EXPECT_EQ(pBar->height(), 50);
+    EXPECT_EQ(pBar->height(), g_nToolbarHeight);
 
     QAction* pMax = m_pFrame->Commands()->Find(ID_FORCES_MAX);
     EXPECT_EQ(pMax->toolTip(), QStringLiteral("Maximum Strength Forces"));
@@ -195,8 +197,8 @@ TEST_P(CommandTable, TransitionsRebuildsAndRepaints)
     EXPECT_EQ(m_pApp->m_scene.m_nSceneId, c.scene);
 
     // The marks follow the state.
-    for (UINT nID = ID_VIEW_EDGES; nID <= ID_VIEW_TEXTURES; ++nID) {
-        EXPECT_EQ(pCmds->Find(nID)->isChecked(), nID == c.scene) << nID;
+    for (const SceneRow& row : Scenes()) {
+        EXPECT_EQ(pCmds->Find(row.nCommand)->isChecked(), row.nCommand == c.scene) << row.pszKey;
     }
     for (UINT nID = ID_FORCES_OFF; nID <= ID_FORCES_MAX; ++nID) {
         EXPECT_EQ(pCmds->Find(nID)->isChecked(), nID == c.force) << nID;
@@ -393,9 +395,17 @@ TEST_F(AppStart, CursorBandEdgesBelongToTheOutside)
     const POINT origin = m_pFrame->ClientOriginOnScreen();
     const RECT rc = m_pFrame->ClientRect();
     const BandCase cases[] = {
-        {300, 50, false}, {300, 51, true},  {300, -20, false}, {300, -21, true},
-        {0, 300, false},  {1, 300, true},   {799, 300, true},  {800, 300, false},
-        {300, 10, false}, {300, 300, true}, {300, -5, false},
+        {300, g_nToolbarHeight, false},
+        {300, g_nToolbarHeight + 1, true},
+        {300, -20, false},
+        {300, -21, true},
+        {0, 300, false},
+        {1, 300, true},
+        {799, 300, true},
+        {800, 300, false},
+        {300, 10, false},
+        {300, 300, true},
+        {300, -5, false},
     };
     MoveInView(100, 100);  // a drawn disc, to see who erases it
     for (const BandCase& c : cases) {
@@ -453,10 +463,11 @@ TEST_F(AppStart, MovingTheWindowReplacesEveryEffect)
     QApplication::processEvents();
     const POINT origin = m_pFrame->ClientOriginOnScreen();
     const auto* pRing = static_cast<CKesEllipse*>(m_pApp->m_scene.m_apShapes[4]->m_pEffect);
-    EXPECT_EQ(pRing->GetParams().ptCenter, (POINT{125 + origin.x, 315 + origin.y + 50}));
+    EXPECT_EQ(pRing->GetParams().ptCenter,
+              (POINT{125 + origin.x, 315 + origin.y + g_nToolbarHeight}));
     const auto* pBox = static_cast<CKesEnclosure*>(m_pApp->m_scene.m_apShapes[1]->m_pEffect);
-    EXPECT_EQ(pBox->GetParams().rc,
-              (RECT{400 + origin.x, 400 + origin.y + 50, 700 + origin.x, 500 + origin.y + 50}));
+    EXPECT_EQ(pBox->GetParams().rc, (RECT{400 + origin.x, 400 + origin.y + g_nToolbarHeight,
+                                          700 + origin.x, 500 + origin.y + g_nToolbarHeight}));
     EXPECT_EQ(origin.x, m_pFrame->mapToGlobal(QPoint(0, 0)).x());
 }
 
@@ -467,10 +478,10 @@ TEST_F(AppStart, HidingTheToolbarMovesTheViewButNotTheEffectsOffset)
     QApplication::processEvents();
     EXPECT_TRUE(m_pFrame->ToolBar()->isHidden());
     EXPECT_FALSE(m_pFrame->Commands()->Find(ID_VIEW_TOOLBAR)->isChecked());
-    EXPECT_LT(m_pView->mapToGlobal(QPoint(0, 0)).y(), origin.y + 50);
+    EXPECT_LT(m_pView->mapToGlobal(QPoint(0, 0)).y(), origin.y + g_nToolbarHeight);
     m_pFrame->OnMove();
     const auto* pRing = static_cast<CKesEllipse*>(m_pApp->m_scene.m_apShapes[4]->m_pEffect);
-    EXPECT_EQ(pRing->GetParams().ptCenter.y, 315 + origin.y + 50);
+    EXPECT_EQ(pRing->GetParams().ptCenter.y, 315 + origin.y + g_nToolbarHeight);
     // The band does not follow the toolbar either.
     m_pFrame->OnSetCursor(QPoint(origin.x + 300, origin.y + 40));
     EXPECT_FALSE(g_bCursorHidden);

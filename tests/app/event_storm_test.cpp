@@ -14,7 +14,7 @@
 #include "forcelib/kes_mouse.h"
 #include "platform/qt/command_actions.h"
 #include "platform/resource_ids.h"
-#include "scene/demo_scenes.h"
+#include "scene/force_levels.h"
 
 namespace {
 

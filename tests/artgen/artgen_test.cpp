@@ -22,30 +22,30 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes readFile(const fs::path& path)
+Bytes ReadFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string readText(const fs::path& path)
+std::string ReadText(const fs::path& path)
 {
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-unsigned le16(const Bytes& b, std::size_t at) { return b.at(at) | (b.at(at + 1) << 8u); }
-std::uint32_t le32(const Bytes& b, std::size_t at)
+unsigned Le16(const Bytes& b, std::size_t at) { return b.at(at) | (b.at(at + 1) << 8u); }
+std::uint32_t Le32(const Bytes& b, std::size_t at)
 {
-    return le16(b, at) | (std::uint32_t{le16(b, at + 2)} << 16u);
+    return Le16(b, at) | (std::uint32_t{Le16(b, at + 2)} << 16u);
 }
-std::uint32_t be32(const Bytes& b, std::size_t at)
+std::uint32_t Be32(const Bytes& b, std::size_t at)
 {
     return (std::uint32_t{b.at(at)} << 24u) | (std::uint32_t{b.at(at + 1)} << 16u) |
            (std::uint32_t{b.at(at + 2)} << 8u) | b.at(at + 3);
 }
 
-std::uint32_t crc32(const std::uint8_t* data, std::size_t size)
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t size)
 {
     static const auto table = [] {
         std::array<std::uint32_t, 256> t{};
@@ -65,7 +65,7 @@ std::uint32_t crc32(const std::uint8_t* data, std::size_t size)
     return c ^ 0xFFFFFFFFu;
 }
 
-std::uint32_t adler32(const Bytes& data)
+std::uint32_t Adler32(const Bytes& data)
 {
     std::uint32_t a = 1, b = 0;
     for (std::uint8_t byte : data) {
@@ -75,7 +75,7 @@ std::uint32_t adler32(const Bytes& data)
     return (b << 16) | a;
 }
 
-int run(const std::string& arguments, const fs::path& errFile = "/dev/null")
+int RunArtgen(const std::string& arguments, const fs::path& errFile = "/dev/null")
 {
     const std::string command = std::string("'") + SHAPERY_ARTGEN_EXE + "' " + arguments +
                                 " >/dev/null 2>'" + errFile.string() + "'";
@@ -90,15 +90,15 @@ protected:
     {
         s_dir = fs::path(testing::TempDir()) / ("shapery-artgen-test-" + std::to_string(getpid()));
         fs::remove_all(s_dir);
-        s_status = run("--out '" + (s_dir / "res").string() + "' --hicolor '" +
-                       (s_dir / "hicolor").string() + "'");
+        s_status = RunArtgen("--out '" + (s_dir / "res").string() + "' --hicolor '" +
+                             (s_dir / "hicolor").string() + "'");
     }
     static void TearDownTestSuite() { fs::remove_all(s_dir); }
 
     void SetUp() override { ASSERT_EQ(s_status, 0) << "shapery-artgen failed"; }
 
-    static fs::path out(const std::string& name) { return s_dir / "res" / name; }
-    static fs::path png(int size)
+    static fs::path Out(const std::string& name) { return s_dir / "res" / name; }
+    static fs::path Png(int size)
     {
         const std::string folder = std::to_string(size) + "x" + std::to_string(size);
         return s_dir / "hicolor" / folder / "apps" / "org.shapery.Demo.png";
@@ -133,7 +133,7 @@ constexpr std::uint32_t kBmpPixelOffset = 14 + 40 + 16 * 4;
 constexpr std::uint32_t kBmpStride = 256 / 2;
 
 // Palette index of pixel (x, y) of toolbar image `image`, y counted downwards.
-int toolbarPixel(const Bytes& bmp, int image, int x, int y)
+int ToolbarPixel(const Bytes& bmp, int image, int x, int y)
 {
     const int column = image * 32 + x;
     const std::size_t row = static_cast<std::size_t>(31 - y);  // bottom-up
@@ -142,12 +142,12 @@ int toolbarPixel(const Bytes& bmp, int image, int x, int y)
     return column % 2 == 0 ? byte >> 4 : byte & 0x0F;
 }
 
-int countColour(const Bytes& bmp, int image, int colour, int x0 = 0, int y0 = 0)
+int CountColour(const Bytes& bmp, int image, int colour, int x0 = 0, int y0 = 0)
 {
     int count = 0;
     for (int y = y0; y < 32; ++y) {
         for (int x = x0; x < 32; ++x) {
-            count += toolbarPixel(bmp, image, x, y) == colour ? 1 : 0;
+            count += ToolbarPixel(bmp, image, x, y) == colour ? 1 : 0;
         }
     }
     return count;
@@ -155,27 +155,27 @@ int countColour(const Bytes& bmp, int image, int colour, int x0 = 0, int y0 = 0)
 
 TEST_F(Artgen, BitmapHeaderDescribes256By32At4BitsUncompressed)
 {
-    const Bytes bmp = readFile(out("toolbar128.bmp"));
+    const Bytes bmp = ReadFile(Out("toolbar128.bmp"));
     ASSERT_EQ(bmp.size(), kBmpPixelOffset + kBmpStride * 32);
     EXPECT_EQ(bmp[0], 'B');
     EXPECT_EQ(bmp[1], 'M');
-    EXPECT_EQ(le32(bmp, 2), bmp.size());  // file size
-    EXPECT_EQ(le32(bmp, 6), 0u);          // reserved
-    EXPECT_EQ(le32(bmp, 10), kBmpPixelOffset);
-    EXPECT_EQ(le32(bmp, 14), 40u);   // BITMAPINFOHEADER
-    EXPECT_EQ(le32(bmp, 18), 256u);  // width
-    EXPECT_EQ(le32(bmp, 22), 32u);   // height, positive: bottom-up
-    EXPECT_EQ(le16(bmp, 26), 1u);    // planes
-    EXPECT_EQ(le16(bmp, 28), 4u);    // bits per pixel
-    EXPECT_EQ(le32(bmp, 30), 0u);    // BI_RGB
-    EXPECT_EQ(le32(bmp, 34), kBmpStride * 32);
-    const std::uint32_t coloursUsed = le32(bmp, 46);
+    EXPECT_EQ(Le32(bmp, 2), bmp.size());  // file size
+    EXPECT_EQ(Le32(bmp, 6), 0u);          // reserved
+    EXPECT_EQ(Le32(bmp, 10), kBmpPixelOffset);
+    EXPECT_EQ(Le32(bmp, 14), 40u);   // BITMAPINFOHEADER
+    EXPECT_EQ(Le32(bmp, 18), 256u);  // width
+    EXPECT_EQ(Le32(bmp, 22), 32u);   // height, positive: bottom-up
+    EXPECT_EQ(Le16(bmp, 26), 1u);    // planes
+    EXPECT_EQ(Le16(bmp, 28), 4u);    // bits per pixel
+    EXPECT_EQ(Le32(bmp, 30), 0u);    // BI_RGB
+    EXPECT_EQ(Le32(bmp, 34), kBmpStride * 32);
+    const std::uint32_t coloursUsed = Le32(bmp, 46);
     EXPECT_TRUE(coloursUsed == 0 || coloursUsed == 16) << coloursUsed;
 }
 
 TEST_F(Artgen, BitmapPaletteIsTheVgaDefaultOrder)
 {
-    const Bytes bmp = readFile(out("toolbar128.bmp"));
+    const Bytes bmp = ReadFile(Out("toolbar128.bmp"));
     const std::uint32_t vga[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
                                    0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
                                    0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
@@ -208,16 +208,16 @@ const std::vector<ToolbarCase> kToolbarCases = {
 
 TEST_F(Artgen, EachToolbarImageHasItsGroundAtTheCornersAndTheColoursItShows)
 {
-    const Bytes bmp = readFile(out("toolbar128.bmp"));
+    const Bytes bmp = ReadFile(Out("toolbar128.bmp"));
     for (const ToolbarCase& c : kToolbarCases) {
         SCOPED_TRACE("image " + std::to_string(c.image));
         for (auto [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}}) {
-            EXPECT_EQ(toolbarPixel(bmp, c.image, x, y), c.ground) << "corner " << x << ", " << y;
+            EXPECT_EQ(ToolbarPixel(bmp, c.image, x, y), c.ground) << "corner " << x << ", " << y;
         }
         // Far more ground than anything else: the picture sits on it.
-        EXPECT_GT(countColour(bmp, c.image, c.ground), 32 * 32 / 3);
+        EXPECT_GT(CountColour(bmp, c.image, c.ground), 32 * 32 / 3);
         for (int colour : c.colours) {
-            EXPECT_GT(countColour(bmp, c.image, colour), 0) << "colour " << colour;
+            EXPECT_GT(CountColour(bmp, c.image, colour), 0) << "colour " << colour;
         }
     }
 }
@@ -226,7 +226,7 @@ TEST_F(Artgen, EachToolbarImageHasItsGroundAtTheCornersAndTheColoursItShows)
 // steps of the gauge both count the level.
 TEST_F(Artgen, ForceImagesShowOneMoreRingAndGaugeStepPerLevel)
 {
-    const Bytes bmp = readFile(out("toolbar128.bmp"));
+    const Bytes bmp = ReadFile(Out("toolbar128.bmp"));
     int previousGrey = -1;
     for (int level = 0; level <= 4; ++level) {
         const int image = 2 + level;
@@ -237,7 +237,7 @@ TEST_F(Artgen, ForceImagesShowOneMoreRingAndGaugeStepPerLevel)
         int sumX = 0, sumY = 0, black = 0;
         for (int y = 0; y < 32; ++y) {
             for (int x = 0; x < 32; ++x) {
-                if (toolbarPixel(bmp, image, x, y) != kBlack) {
+                if (ToolbarPixel(bmp, image, x, y) != kBlack) {
                     continue;
                 }
                 sumX += x;
@@ -251,7 +251,7 @@ TEST_F(Artgen, ForceImagesShowOneMoreRingAndGaugeStepPerLevel)
         EXPECT_NEAR(cy, 15, 3);
         int rings = 0;
         for (int x = cx, previous = kBlack; x >= 0; --x) {
-            const int colour = toolbarPixel(bmp, image, x, cy);
+            const int colour = ToolbarPixel(bmp, image, x, cy);
             if (colour == kDarkGrey && previous != kDarkGrey) {
                 ++rings;
             }
@@ -259,7 +259,7 @@ TEST_F(Artgen, ForceImagesShowOneMoreRingAndGaugeStepPerLevel)
         }
         EXPECT_EQ(rings, level);
 
-        const int grey = countColour(bmp, image, kDarkGrey);
+        const int grey = CountColour(bmp, image, kDarkGrey);
         EXPECT_GT(grey, previousGrey);
         previousGrey = grey;
 
@@ -269,7 +269,7 @@ TEST_F(Artgen, ForceImagesShowOneMoreRingAndGaugeStepPerLevel)
         for (int y = 16; y < 32; ++y) {
             bool green = false;
             for (int x = 16; x < 32; ++x) {
-                const int colour = toolbarPixel(bmp, image, x, y);
+                const int colour = ToolbarPixel(bmp, image, x, y);
                 green = green || colour == kGreen || colour == kDarkGreen;
             }
             if (green && !inStep) {
@@ -279,33 +279,33 @@ TEST_F(Artgen, ForceImagesShowOneMoreRingAndGaugeStepPerLevel)
         }
         EXPECT_EQ(steps, level);
     }
-    EXPECT_EQ(countColour(bmp, 2, kDarkGrey), 0);
+    EXPECT_EQ(CountColour(bmp, 2, kDarkGrey), 0);
 }
 
 // The yellow spot marks where the cursor meets the box: black above it.
 TEST_F(Artgen, ClippingImageHasTheYellowSpotUnderTheCursor)
 {
-    const Bytes bmp = readFile(out("toolbar128.bmp"));
+    const Bytes bmp = ReadFile(Out("toolbar128.bmp"));
     bool blackAboveYellow = false;
     for (int y = 1; y < 32; ++y) {
         for (int x = 0; x < 32; ++x) {
-            blackAboveYellow = blackAboveYellow || (toolbarPixel(bmp, 7, x, y) == kYellow &&
-                                                    toolbarPixel(bmp, 7, x, y - 1) == kBlack);
+            blackAboveYellow = blackAboveYellow || (ToolbarPixel(bmp, 7, x, y) == kYellow &&
+                                                    ToolbarPixel(bmp, 7, x, y - 1) == kBlack);
         }
     }
     EXPECT_TRUE(blackAboveYellow);
-    EXPECT_GT(countColour(bmp, 7, kOlive), 100);
+    EXPECT_GT(CountColour(bmp, 7, kOlive), 100);
 }
 
 // --- icons -------------------------------------------------------------------
 
 TEST_F(Artgen, IconHasFourImagesAt8BitsWithMasks)
 {
-    const Bytes ico = readFile(out("icon128.ico"));
+    const Bytes ico = ReadFile(Out("icon128.ico"));
     ASSERT_GE(ico.size(), 6u + 4 * 16);
-    EXPECT_EQ(le16(ico, 0), 0u);
-    EXPECT_EQ(le16(ico, 2), 1u);  // icon, not cursor
-    ASSERT_EQ(le16(ico, 4), 4u);
+    EXPECT_EQ(Le16(ico, 0), 0u);
+    EXPECT_EQ(Le16(ico, 2), 1u);  // icon, not cursor
+    ASSERT_EQ(Le16(ico, 4), 4u);
 
     const unsigned sizes[] = {16, 20, 32, 48};
     std::size_t expectedOffset = 6 + 4 * 16;
@@ -317,21 +317,21 @@ TEST_F(Artgen, IconHasFourImagesAt8BitsWithMasks)
         EXPECT_EQ(ico.at(entry + 1), n);
         EXPECT_EQ(ico.at(entry + 2), 0);  // 256 colours
         EXPECT_EQ(ico.at(entry + 3), 0);
-        EXPECT_EQ(le16(ico, entry + 4), 1u);
-        EXPECT_EQ(le16(ico, entry + 6), 8u);
-        const std::size_t bytes = le32(ico, entry + 8), offset = le32(ico, entry + 12);
+        EXPECT_EQ(Le16(ico, entry + 4), 1u);
+        EXPECT_EQ(Le16(ico, entry + 6), 8u);
+        const std::size_t bytes = Le32(ico, entry + 8), offset = Le32(ico, entry + 12);
         EXPECT_EQ(offset, expectedOffset);
         const std::size_t xorStride = (n + 3) / 4 * 4, andStride = (n + 31) / 32 * 4;
         ASSERT_EQ(bytes, 40 + 256 * 4 + (xorStride + andStride) * n);
         ASSERT_LE(offset + bytes, ico.size());
         expectedOffset = offset + bytes;
 
-        EXPECT_EQ(le32(ico, offset), 40u);
-        EXPECT_EQ(le32(ico, offset + 4), n);
-        EXPECT_EQ(le32(ico, offset + 8), 2 * n);  // XOR and AND bitmaps
-        EXPECT_EQ(le16(ico, offset + 12), 1u);
-        EXPECT_EQ(le16(ico, offset + 14), 8u);
-        EXPECT_EQ(le32(ico, offset + 16), 0u);
+        EXPECT_EQ(Le32(ico, offset), 40u);
+        EXPECT_EQ(Le32(ico, offset + 4), n);
+        EXPECT_EQ(Le32(ico, offset + 8), 2 * n);  // XOR and AND bitmaps
+        EXPECT_EQ(Le16(ico, offset + 12), 1u);
+        EXPECT_EQ(Le16(ico, offset + 14), 8u);
+        EXPECT_EQ(Le32(ico, offset + 16), 0u);
 
         // The mask (bottom-up, set bit = transparent): clear at the corners,
         // solid in the middle, and most of the square is drawn on.
@@ -362,7 +362,7 @@ TEST_F(Artgen, IconHasFourImagesAt8BitsWithMasks)
 
 TEST_F(Artgen, Icon129IsIcon128ByteForByte)
 {
-    const Bytes a = readFile(out("icon128.ico")), b = readFile(out("icon129.ico"));
+    const Bytes a = ReadFile(Out("icon128.ico")), b = ReadFile(Out("icon129.ico"));
     ASSERT_FALSE(a.empty());
     EXPECT_TRUE(a == b);
 }
@@ -371,25 +371,25 @@ TEST_F(Artgen, Icon129IsIcon128ByteForByte)
 
 // Walks the chunks, checks every CRC, and inflates the stored-block zlib
 // stream the generator writes; returns the filtered scanlines.
-Bytes checkPng(const Bytes& png, unsigned& width, unsigned& height)
+Bytes CheckPng(const Bytes& png, unsigned& width, unsigned& height)
 {
     const Bytes signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     EXPECT_TRUE(std::equal(signature.begin(), signature.end(), png.begin()));
     Bytes zlib;
     std::vector<std::string> types;
     for (std::size_t at = 8; at + 12 <= png.size();) {
-        const std::size_t length = be32(png, at);
+        const std::size_t length = Be32(png, at);
         EXPECT_LE(at + 12 + length, png.size());
         if (at + 12 + length > png.size()) {
             break;
         }
         const std::string type(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
                                png.begin() + static_cast<std::ptrdiff_t>(at + 8));
-        EXPECT_EQ(crc32(&png[at + 4], length + 4), be32(png, at + 8 + length)) << type;
+        EXPECT_EQ(Crc32(&png[at + 4], length + 4), Be32(png, at + 8 + length)) << type;
         types.push_back(type);
         if (type == "IHDR") {
-            width = be32(png, at + 8);
-            height = be32(png, at + 12);
+            width = Be32(png, at + 8);
+            height = Be32(png, at + 12);
             EXPECT_EQ(png.at(at + 16), 8);  // bit depth
             EXPECT_EQ(png.at(at + 17), 6);  // RGBA
             EXPECT_EQ(png.at(at + 20), 0);  // not interlaced
@@ -413,8 +413,8 @@ Bytes checkPng(const Bytes& png, unsigned& width, unsigned& height)
     for (bool last = false; !last && at + 5 <= zlib.size();) {
         last = (zlib[at] & 1) != 0;
         EXPECT_EQ(zlib[at] >> 1, 0) << "only stored blocks are expected";
-        const unsigned length = le16(zlib, at + 1);
-        EXPECT_EQ(length ^ 0xFFFFu, le16(zlib, at + 3));
+        const unsigned length = Le16(zlib, at + 1);
+        EXPECT_EQ(length ^ 0xFFFFu, Le16(zlib, at + 3));
         at += 5;
         if (at + length > zlib.size()) {
             break;
@@ -424,7 +424,7 @@ Bytes checkPng(const Bytes& png, unsigned& width, unsigned& height)
     }
     EXPECT_EQ(at + 4, zlib.size());
     if (at + 4 == zlib.size()) {
-        EXPECT_EQ(be32(zlib, at), adler32(raw));
+        EXPECT_EQ(Be32(zlib, at), Adler32(raw));
     }
     return raw;
 }
@@ -433,10 +433,10 @@ TEST_F(Artgen, HicolorPngsHaveTheSizeOfTheirFolderAndValidChunks)
 {
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {
         SCOPED_TRACE("size " + std::to_string(size));
-        const Bytes png = readFile(this->png(size));
+        const Bytes png = ReadFile(this->Png(size));
         ASSERT_GT(png.size(), 8u);
         unsigned width = 0, height = 0;
-        const Bytes raw = checkPng(png, width, height);
+        const Bytes raw = CheckPng(png, width, height);
         EXPECT_EQ(width, static_cast<unsigned>(size));
         EXPECT_EQ(height, static_cast<unsigned>(size));
         const std::size_t stride = 1 + 4 * static_cast<std::size_t>(size);
@@ -460,9 +460,9 @@ TEST_F(Artgen, CommittedResourcesMatchTheGenerator)
 {
     for (const char* name : {"toolbar128.bmp", "icon128.ico", "icon129.ico"}) {
         SCOPED_TRACE(name);
-        const Bytes committed = readFile(fs::path(SHAPERY_SOURCE_DIR) / "res" / name);
+        const Bytes committed = ReadFile(fs::path(SHAPERY_SOURCE_DIR) / "res" / name);
         ASSERT_FALSE(committed.empty()) << "res/" << name << " is missing";
-        EXPECT_TRUE(committed == readFile(out(name)))
+        EXPECT_TRUE(committed == ReadFile(Out(name)))
             << "res/" << name << " is out of date; rebuild it with the regen_art target";
     }
 }
@@ -470,23 +470,23 @@ TEST_F(Artgen, CommittedResourcesMatchTheGenerator)
 TEST_F(Artgen, SecondRunWritesTheSameBytes)
 {
     const fs::path again = s_dir / "again";
-    ASSERT_EQ(run("--hicolor '" + again.string() + "' --out '" + again.string() + "'"), 0);
+    ASSERT_EQ(RunArtgen("--hicolor '" + again.string() + "' --out '" + again.string() + "'"), 0);
     for (const char* name : {"toolbar128.bmp", "icon128.ico"}) {
-        EXPECT_TRUE(readFile(out(name)) == readFile(again / name)) << name;
+        EXPECT_TRUE(ReadFile(Out(name)) == ReadFile(again / name)) << name;
     }
     for (int size : {16, 256}) {
         const std::string folder = std::to_string(size) + "x" + std::to_string(size);
-        EXPECT_TRUE(readFile(png(size)) ==
-                    readFile(again / folder / "apps" / "org.shapery.Demo.png"));
+        EXPECT_TRUE(ReadFile(Png(size)) ==
+                    ReadFile(again / folder / "apps" / "org.shapery.Demo.png"));
     }
 }
 
 TEST_F(Artgen, HelpSucceedsAndMissingWorkFails)
 {
-    EXPECT_EQ(run("--help"), 0);
-    EXPECT_NE(run(""), 0);
-    EXPECT_NE(run("--bogus"), 0);
-    EXPECT_NE(run("--out"), 0);
+    EXPECT_EQ(RunArtgen("--help"), 0);
+    EXPECT_NE(RunArtgen(""), 0);
+    EXPECT_NE(RunArtgen("--bogus"), 0);
+    EXPECT_NE(RunArtgen("--out"), 0);
 }
 
 // A regular file where a folder must go fails even for root.
@@ -495,8 +495,8 @@ TEST_F(Artgen, UnwritableDirectoryFailsWithAMessage)
     const fs::path blocker = s_dir / "blocker";
     std::ofstream(blocker) << "not a folder";
     const fs::path err = s_dir / "stderr.txt";
-    EXPECT_NE(run("--out '" + (blocker / "res").string() + "'", err), 0);
-    const std::string message = readText(err);
+    EXPECT_NE(RunArtgen("--out '" + (blocker / "res").string() + "'", err), 0);
+    const std::string message = ReadText(err);
     EXPECT_NE(message.find("shapery-artgen"), std::string::npos) << message;
     EXPECT_NE(message.find("blocker"), std::string::npos) << message;
 }

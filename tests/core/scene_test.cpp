@@ -12,28 +12,22 @@
 #include "forcelib/kes_enclosure.h"
 #include "forcelib/kes_grid.h"
 #include "forcelib/kes_mouse.h"
-#include "percent_guard.h"
 #include "platform/recording_dc.h"
 #include "platform/resource_ids.h"
-#include "scene/demo_scenes.h"
+#include "scene/force_levels.h"
+#include "scene/scene_table.h"
 #include "scene/shape_scene.h"
 #include "shapes/box_shape.h"
 #include "shapes/disc_shape.h"
 #include "shapes/ring_shape.h"
+#include "tests/support/percent_guard.h"
 
 namespace {
 
 class SceneTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_NE(m_mouse.Initialize(nullptr, nullptr, 4, TRUE), 0); }
-    void BuildAndStart(UINT nScene)
-    {
-        m_scene.Build(nScene, &m_mouse);
-        m_scene.CreateEffects(&m_mouse);
-        POINT origin{0, 0};
-        m_scene.MoveEffects(&origin);
-        m_scene.StartEffects();
-    }
+    void BuildAndStart(UINT nScene) { BuildAndStartScene(&m_scene, nScene, &m_mouse); }
     std::size_t Running() const { return m_mouse.Core()->RunningCount(); }
     std::size_t Live() const { return m_mouse.Core()->LiveCount(); }
 
@@ -55,6 +49,23 @@ TEST(ForceTable, CommandsMapToPercentages)
     }
     EXPECT_EQ(ForcePercentOf(ID_VIEW_EDGES), -1);
     EXPECT_EQ(g_nToolbarHeight, 50);
+}
+
+TEST(SceneTable, RowsAreFoundByCommandAndByKeyAndNothingElseIs)
+{
+    ASSERT_EQ(Scenes().size(), 2u);
+    EXPECT_EQ(Scenes().front().nCommand, static_cast<UINT>(ID_VIEW_EDGES));
+    for (const SceneRow& row : Scenes()) {
+        SCOPED_TRACE(row.pszKey);
+        EXPECT_EQ(FindScene(row.nCommand), &row);
+        EXPECT_EQ(FindSceneByKey(row.pszKey), &row);
+        EXPECT_NE(row.pfnBuild, nullptr);
+    }
+    EXPECT_EQ(FindScene(ID_VIEW_CLIPPING), nullptr);
+    EXPECT_EQ(FindScene(0), nullptr);
+    EXPECT_EQ(FindSceneByKey("Edges"), nullptr);
+    EXPECT_EQ(FindSceneByKey(""), nullptr);
+    EXPECT_EQ(FindSceneByKey(nullptr), nullptr);
 }
 
 TEST(EmptyScene, OperationsDoNothingButMoveEffectsStillAdds50)
@@ -419,11 +430,7 @@ TEST(SceneShutdown, DeviceDeletedBeforeTheLastScenesEffects)
     CShapeScene scene;
     auto* pMouse = new CKesMouse;
     pMouse->Initialize(nullptr, nullptr, 4, TRUE);
-    scene.Build(ID_VIEW_TEXTURES, pMouse);
-    scene.CreateEffects(pMouse);
-    POINT origin{0, 0};
-    scene.MoveEffects(&origin);
-    scene.StartEffects();
+    BuildAndStartScene(&scene, ID_VIEW_TEXTURES, pMouse);
     delete pMouse;
     scene.Clear();
     EXPECT_EQ(scene.m_nShapes, 0);

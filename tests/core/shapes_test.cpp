@@ -12,11 +12,11 @@
 #include "forcelib/kes_enclosure.h"
 #include "forcelib/kes_grid.h"
 #include "forcelib/kes_mouse.h"
-#include "percent_guard.h"
 #include "platform/recording_dc.h"
 #include "shapes/box_shape.h"
 #include "shapes/disc_shape.h"
 #include "shapes/ring_shape.h"
+#include "tests/support/percent_guard.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ void SetUpRing(CRingShape& ring, DWORD mask)
     ring.m_dwWallMask = mask;
 }
 
-TEST(ShapeDefaults, ConstructorsSetTheDocumentedValues)
+TEST(ShapeDefaults, NewDiscIsASolidRadius100WallAtFullForceAndNewBoxHasNoGrid)
 {
     CDiscShape disc;
     EXPECT_EQ(disc.m_crLine, 0u);
@@ -199,7 +199,7 @@ TEST(RingDraw, BandBetweenTwoEllipsesWithScaledInflation)
     }
 }
 
-TEST(RingDraw, EdgesRingFillsTheWorkedRectangles)
+TEST(RingDraw, EdgesRingPaintsItsBandAsAnOuterEllipseWithAnInnerOneOverIt)
 {
     CRingShape ring;
     SetUpRing(ring, 255);

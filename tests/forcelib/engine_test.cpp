@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "forcelib/kes_damper.h"
@@ -24,6 +25,8 @@ struct EllipseCase {
                 // circle of radius 100
     double fx;  // expected force along x (y is always 0)
 };
+
+void PrintTo(const EllipseCase& c, std::ostream* os) { *os << c.name; }
 
 class EllipseWall : public ::testing::TestWithParam<EllipseCase> {};
 
@@ -91,6 +94,8 @@ struct EnclosureCase {
     double x, y;
     double fx, fy;
 };
+
+void PrintTo(const EnclosureCase& c, std::ostream* os) { *os << c.name; }
 
 class EnclosureWall : public ::testing::TestWithParam<EnclosureCase> {};
 

@@ -7,38 +7,47 @@
 
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "forcelib/kes_device.h"
 #include "forcelib/kes_effect.h"
 #include "platform/resource_ids.h"
+#include "scene/scene_table.h"
 #include "scene/shape_scene.h"
 #include "shapes/shape.h"
+#include "tests/support/percent_guard.h"
 
 namespace {
 
 constexpr int kPercents[] = {16, 33, 58, 100};
 
+std::string LevelName(int percent) { return "percent" + std::to_string(percent); }
+
+// A case of a table crossed with every strength level: named
+// "<case>_percent<level>", so that each level passes or fails on its own.
+template <typename Case>
+using AtLevel = std::tuple<Case, int>;
+
+template <typename Case>
+std::string CaseAtLevelName(const ::testing::TestParamInfo<AtLevel<Case>>& paramInfo)
+{
+    return std::string(std::get<0>(paramInfo.param).name) + "_" +
+           LevelName(std::get<1>(paramInfo.param));
+}
+
 // A scene built on a device without a servo, placed so that screen and view
-// coordinates agree (MoveEffects adds the toolbar height to the origin).
+// coordinates agree.
 class SceneField {
 public:
-    SceneField(UINT nScene, int percent) : m_oldPercent(g_nForcePercent)
+    SceneField(UINT nScene, int percent) : m_percent(percent)
     {
-        g_nForcePercent = percent;
         m_device.Core()->Open();
-        m_scene.Build(nScene, &m_device);
-        m_scene.CreateEffects(&m_device);
-        POINT origin{0, -50};
-        m_scene.MoveEffects(&origin);
-        m_scene.StartEffects();
+        BuildAndStartScene(&m_scene, nScene, &m_device);
     }
-    ~SceneField()
-    {
-        m_scene.Clear();
-        g_nForcePercent = m_oldPercent;
-    }
+    ~SceneField() { m_scene.Clear(); }
     SceneField(const SceneField&) = delete;
     SceneField& operator=(const SceneField&) = delete;
 
@@ -61,45 +70,47 @@ public:
     }
 
 private:
-    int m_oldPercent;
+    PercentGuard m_percent;
     CKesDevice m_device;
     CShapeScene m_scene;
 };
 
 double Length(KesForce f) { return std::hypot(f.x, f.y); }
 
-TEST(EdgesField, NoForceOutsideEverySolidPart)
+// Whole-scene sweeps, one test per strength level.
+class FieldAtLevel : public ::testing::TestWithParam<int> {};
+
+TEST_P(FieldAtLevel, EdgesHasNoForceOutsideEverySolidPart)
 {
-    for (int percent : kPercents) {
-        SceneField field(ID_VIEW_EDGES, percent);
-        for (int y = 0; y < 600; y += 3) {
-            for (int x = 0; x < 800; x += 3) {
-                if (!field.AnyShapeTakes(POINT{x, y})) {
-                    const KesForce f = field.Total(x, y);
-                    ASSERT_EQ(Length(f), 0.0) << percent << "% at " << x << "," << y;
-                }
+    SceneField field(ID_VIEW_EDGES, GetParam());
+    for (int y = 0; y < 600; y += 3) {
+        for (int x = 0; x < 800; x += 3) {
+            if (!field.AnyShapeTakes(POINT{x, y})) {
+                const KesForce f = field.Total(x, y);
+                ASSERT_EQ(Length(f), 0.0) << "at " << x << "," << y;
             }
         }
     }
 }
 
-TEST(TexturesField, AtRestOnlyTheGridsPullAndOnlyInsideTheirBoxes)
+TEST_P(FieldAtLevel, TexturesAtRestPullsOnlyOnTheGridsAndOnlyInsideTheirBoxes)
 {
-    for (int percent : kPercents) {
-        SceneField field(ID_VIEW_TEXTURES, percent);
-        for (int y = 0; y < 600; y += 2) {
-            for (int x = 0; x < 800; x += 2) {
-                bool bInBox = false;
-                for (int i = 1; i < field.Count(); ++i) {
-                    bInBox = bInBox || PtInRect(&field.Shape(i).m_rcBounds, POINT{x, y});
-                }
-                if (!bInBox) {
-                    ASSERT_EQ(Length(field.Total(x, y)), 0.0) << x << "," << y;
-                }
+    SceneField field(ID_VIEW_TEXTURES, GetParam());
+    for (int y = 0; y < 600; y += 2) {
+        for (int x = 0; x < 800; x += 2) {
+            bool bInBox = false;
+            for (int i = 1; i < field.Count(); ++i) {
+                bInBox = bInBox || PtInRect(&field.Shape(i).m_rcBounds, POINT{x, y});
+            }
+            if (!bInBox) {
+                ASSERT_EQ(Length(field.Total(x, y)), 0.0) << x << "," << y;
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, FieldAtLevel, ::testing::ValuesIn(kPercents),
+                         [](const auto& paramInfo) { return LevelName(paramInfo.param); });
 
 // Each shape of the Edges scene on its own: wherever its clipping moves a
 // point by a few pixels, its effect pushes from the point toward the clipped
@@ -143,7 +154,8 @@ TEST_P(EdgesDirection, ForcePointsTowardTheClippedPoint)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, EdgesDirection, ::testing::ValuesIn(kPercents));
+INSTANTIATE_TEST_SUITE_P(Levels, EdgesDirection, ::testing::ValuesIn(kPercents),
+                         [](const auto& paramInfo) { return LevelName(paramInfo.param); });
 
 struct DepthCase {
     const char* name;
@@ -155,38 +167,43 @@ struct DepthCase {
 // Along a line into a solid part the push grows with depth at the wall's
 // stiffness (a tenth of its force value per pixel) and stops at its
 // saturation.
-class DepthProfile : public ::testing::TestWithParam<DepthCase> {};
+void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.name; }
+
+class DepthProfile : public ::testing::TestWithParam<AtLevel<DepthCase>> {};
 
 TEST_P(DepthProfile, GrowsWithDepthAndIsClampedAtSaturation)
 {
-    const DepthCase& c = GetParam();
-    for (int percent : kPercents) {
-        SceneField field(ID_VIEW_EDGES, percent);
-        CShape& shape = field.Shape(c.shape);
-        const double stiffness = std::fabs(ScaleForce(shape.m_lForce)) * 0.1;
-        const double saturation = ScaleForce(10000);
-        double previous = 0.0;
-        for (double depth = 0.0; depth <= 18.0; depth += 1.0) {
-            const KesProbe probe{c.x0 + c.ux * depth, c.y0 + c.uy * depth, 0, 0};
-            const double len = Length(shape.m_pEffect->ComputeForce(probe));
-            EXPECT_NEAR(len, std::min(stiffness * depth, saturation), 1e-6 * saturation + 1e-9)
-                << c.name << " " << percent << "% depth " << depth;
-            EXPECT_GE(len, previous - 1e-9);
-            previous = len;
-        }
+    const auto& [c, percent] = GetParam();
+    SceneField field(ID_VIEW_EDGES, percent);
+    CShape& shape = field.Shape(c.shape);
+    const double stiffness = std::fabs(ScaleForce(shape.m_lForce)) * 0.1;
+    const double saturation = ScaleForce(10000);
+    double previous = 0.0;
+    for (double depth = 0.0; depth <= 18.0; depth += 1.0) {
+        const KesProbe probe{c.x0 + c.ux * depth, c.y0 + c.uy * depth, 0, 0};
+        const double len = Length(shape.m_pEffect->ComputeForce(probe));
+        EXPECT_NEAR(len, std::min(stiffness * depth, saturation), 1e-6 * saturation + 1e-9)
+            << "depth " << depth;
+        EXPECT_GE(len, previous - 1e-9);
+        previous = len;
     }
 }
 
+constexpr DepthCase kDepthCases[] = {
+    DepthCase{"disc0_from_right", 0, 725, 115, -1, 0},
+    DepthCase{"disc2_from_below", 2, 350, 275, 0, -1},
+    DepthCase{"disc3_from_left", 3, 225, 100, 1, 0},
+    DepthCase{"box_from_top", 1, 550, 400, 0, 1},
+    DepthCase{"box_from_left", 1, 400, 450, 1, 0},
+    // The ring's band: its outer face lies 62 px from the
+    // centre in the measure of the shorter axis.
+    DepthCase{"ring_outer_face", 4, 187, 315, -1, 0},
+};
+
 INSTANTIATE_TEST_SUITE_P(Edges, DepthProfile,
-                         ::testing::Values(DepthCase{"disc0_from_right", 0, 725, 115, -1, 0},
-                                           DepthCase{"disc2_from_below", 2, 350, 275, 0, -1},
-                                           DepthCase{"disc3_from_left", 3, 225, 100, 1, 0},
-                                           DepthCase{"box_from_top", 1, 550, 400, 0, 1},
-                                           DepthCase{"box_from_left", 1, 400, 450, 1, 0},
-                                           // The ring's band: its outer face lies 62 px from the
-                                           // centre in the measure of the shorter axis.
-                                           DepthCase{"ring_outer_face", 4, 187, 315, -1, 0}),
-                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+                         ::testing::Combine(::testing::ValuesIn(kDepthCases),
+                                            ::testing::ValuesIn(kPercents)),
+                         CaseAtLevelName<DepthCase>);
 
 TEST(EdgesField, RingInnerFacePushesIntoTheFreeHole)
 {
@@ -219,35 +236,40 @@ struct DamperCase {
     bool bInside;
 };
 
-class TexturesDamper : public ::testing::TestWithParam<DamperCase> {};
+void PrintTo(const DamperCase& c, std::ostream* os) { *os << c.name; }
+
+class TexturesDamper : public ::testing::TestWithParam<AtLevel<DamperCase>> {};
 
 TEST_P(TexturesDamper, OpposesVelocityOnlyInsideTheDisc)
 {
-    const DamperCase& c = GetParam();
-    for (int percent : kPercents) {
-        SceneField field(ID_VIEW_TEXTURES, percent);
-        const KesForce f = field.Total(c.x, c.y, c.vx, c.vy);
-        const double speed = std::hypot(c.vx, c.vy);
-        if (!c.bInside || speed < 1.0) {
-            EXPECT_EQ(Length(f), 0.0) << c.name;
-            continue;
-        }
-        const double expected = std::min(6.0 * speed, static_cast<double>(ScaleForce(10000)));
-        EXPECT_NEAR(Length(f), expected, 1e-6) << c.name << " " << percent;
-        // Exactly against the velocity.
-        EXPECT_NEAR((f.x * c.vx + f.y * c.vy) / (Length(f) * speed), -1.0, 1e-9) << c.name;
+    const auto& [c, percent] = GetParam();
+    SceneField field(ID_VIEW_TEXTURES, percent);
+    const KesForce f = field.Total(c.x, c.y, c.vx, c.vy);
+    const double speed = std::hypot(c.vx, c.vy);
+    if (!c.bInside || speed < 1.0) {
+        EXPECT_EQ(Length(f), 0.0);
+        return;
     }
+    const double expected = std::min(6.0 * speed, static_cast<double>(ScaleForce(10000)));
+    EXPECT_NEAR(Length(f), expected, 1e-6);
+    // Exactly against the velocity.
+    EXPECT_NEAR((f.x * c.vx + f.y * c.vy) / (Length(f) * speed), -1.0, 1e-9);
 }
 
+constexpr DamperCase kDamperCases[] = {
+    DamperCase{"centre_slow", 200, 200, 100, 0, true},
+    DamperCase{"centre_diagonal", 200, 200, -300, 400, true},
+    DamperCase{"near_rim_fast", 370, 200, 0, 3000, true},
+    DamperCase{"below_dead_band", 200, 200, 0.5, 0.5, true},
+    DamperCase{"just_outside_rim", 376, 200, 500, 0, false},
+    DamperCase{"corner_of_bounds", 30, 30, 500, 500, false},
+    DamperCase{"far_away", 780, 20, -800, 0, false},
+};
+
 INSTANTIATE_TEST_SUITE_P(Points, TexturesDamper,
-                         ::testing::Values(DamperCase{"centre_slow", 200, 200, 100, 0, true},
-                                           DamperCase{"centre_diagonal", 200, 200, -300, 400, true},
-                                           DamperCase{"near_rim_fast", 370, 200, 0, 3000, true},
-                                           DamperCase{"below_dead_band", 200, 200, 0.5, 0.5, true},
-                                           DamperCase{"just_outside_rim", 376, 200, 500, 0, false},
-                                           DamperCase{"corner_of_bounds", 30, 30, 500, 500, false},
-                                           DamperCase{"far_away", 780, 20, -800, 0, false}),
-                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+                         ::testing::Combine(::testing::ValuesIn(kDamperCases),
+                                            ::testing::ValuesIn(kPercents)),
+                         CaseAtLevelName<DamperCase>);
 
 struct GridCase {
     const char* name;
@@ -257,48 +279,53 @@ struct GridCase {
 
 // Detents pull toward the lines the boxes draw (one spacing in from the left
 // or top), only inside their box and only along the axis of their lines.
-class TexturesGrid : public ::testing::TestWithParam<GridCase> {};
+void PrintTo(const GridCase& c, std::ostream* os) { *os << c.name; }
+
+class TexturesGrid : public ::testing::TestWithParam<AtLevel<GridCase>> {};
 
 TEST_P(TexturesGrid, PullsTowardTheDrawnLines)
 {
-    const GridCase& c = GetParam();
-    for (int percent : kPercents) {
-        SceneField field(ID_VIEW_TEXTURES, percent);
-        const KesForce f = field.Total(c.x, c.y);
-        const auto sign = [](double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); };
-        EXPECT_EQ(sign(f.x), c.sx) << c.name << " " << percent << "% fx " << f.x;
-        EXPECT_EQ(sign(f.y), c.sy) << c.name << " " << percent << "% fy " << f.y;
-        EXPECT_LE(std::fabs(f.x), ScaleForce(10000) / 2 + 1e-9);
-        EXPECT_LE(std::fabs(f.y), (2 * ScaleForce(10000)) / 3 + 1e-9);
-    }
+    const auto& [c, percent] = GetParam();
+    SceneField field(ID_VIEW_TEXTURES, percent);
+    const KesForce f = field.Total(c.x, c.y);
+    const auto sign = [](double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); };
+    EXPECT_EQ(sign(f.x), c.sx) << "fx " << f.x;
+    EXPECT_EQ(sign(f.y), c.sy) << "fy " << f.y;
+    EXPECT_LE(std::fabs(f.x), ScaleForce(10000) / 2 + 1e-9);
+    EXPECT_LE(std::fabs(f.y), (2 * ScaleForce(10000)) / 3 + 1e-9);
 }
 
+constexpr GridCase kGridCases[] = {
+    // Box 1 (325, 350)-(477, 502), lines every 8 px both ways.
+    GridCase{"fine_right_of_line_x333", 334, 354, -1, 0},
+    GridCase{"fine_left_of_line_x333", 331.5, 354, 1, 0},
+    GridCase{"fine_on_both_lines", 333, 358, 0, 0},
+    GridCase{"fine_below_line_y358", 329, 359, 0, -1},
+    GridCase{"fine_off_every_line", 329, 354, 0, 0},
+    GridCase{"fine_left_edge_is_no_line", 326, 354, 0, 0},
+    // Box 2 (575, 325)-(775, 525), vertical lines every 25 px only.
+    GridCase{"columns_right_of_line_x600", 602, 400, -1, 0},
+    GridCase{"columns_left_of_line_x625", 622, 350, 1, 0},
+    GridCase{"columns_no_row_pull", 612, 350, 0, 0},
+    // Box 3 (425, 50)-(725, 254), horizontal lines every 12 px only.
+    GridCase{"rows_below_line_y62", 500, 64, 0, -1},
+    GridCase{"rows_above_line_y74", 437, 71, 0, 1},
+    GridCase{"rows_no_column_pull", 437, 68, 0, 0},
+    // Outside every box.
+    GridCase{"outside_near_box1", 324, 354, 0, 0},
+    GridCase{"outside_below_box2", 602, 530, 0, 0},
+};
+
 INSTANTIATE_TEST_SUITE_P(Points, TexturesGrid,
-                         ::testing::Values(
-                             // Box 1 (325, 350)-(477, 502), lines every 8 px both ways.
-                             GridCase{"fine_right_of_line_x333", 334, 354, -1, 0},
-                             GridCase{"fine_left_of_line_x333", 331.5, 354, 1, 0},
-                             GridCase{"fine_on_both_lines", 333, 358, 0, 0},
-                             GridCase{"fine_below_line_y358", 329, 359, 0, -1},
-                             GridCase{"fine_off_every_line", 329, 354, 0, 0},
-                             GridCase{"fine_left_edge_is_no_line", 326, 354, 0, 0},
-                             // Box 2 (575, 325)-(775, 525), vertical lines every 25 px only.
-                             GridCase{"columns_right_of_line_x600", 602, 400, -1, 0},
-                             GridCase{"columns_left_of_line_x625", 622, 350, 1, 0},
-                             GridCase{"columns_no_row_pull", 612, 350, 0, 0},
-                             // Box 3 (425, 50)-(725, 254), horizontal lines every 12 px only.
-                             GridCase{"rows_below_line_y62", 500, 64, 0, -1},
-                             GridCase{"rows_above_line_y74", 437, 71, 0, 1},
-                             GridCase{"rows_no_column_pull", 437, 68, 0, 0},
-                             // Outside every box.
-                             GridCase{"outside_near_box1", 324, 354, 0, 0},
-                             GridCase{"outside_below_box2", 602, 530, 0, 0}),
-                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+                         ::testing::Combine(::testing::ValuesIn(kGridCases),
+                                            ::testing::ValuesIn(kPercents)),
+                         CaseAtLevelName<GridCase>);
 
 TEST(OffLevel, EveryForceIsZeroInBothScenes)
 {
     const double kSpeeds[][2] = {{0, 0}, {400, -300}, {-5000, 0}};
-    for (const UINT nScene : {UINT{ID_VIEW_EDGES}, UINT{ID_VIEW_TEXTURES}}) {
+    for (const SceneRow& row : Scenes()) {
+        const UINT nScene = row.nCommand;
         SceneField field(nScene, 0);
         for (int y = 0; y < 600; y += 4) {
             for (int x = 0; x < 800; x += 4) {

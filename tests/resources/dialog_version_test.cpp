@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QUrl>
 
-#include "platform/qt/resource_loader.h"
+#include "platform/qt/dialog_resources.h"
+#include "platform/qt/version_resources.h"
+#include "platform/resource_ids.h"
+#include "shapery_version.h"
 #include "test_support.h"
 
 namespace {
@@ -185,6 +190,49 @@ TEST_F(VersionRecord, AgreesWithTheAboutBox)
     // The About box breaks the notice over two lines; the record keeps it on one.
     EXPECT_EQ(QString::fromStdString(dlg.items[1].text).simplified(),
               values.value(QStringLiteral("LegalCopyright")));
+}
+
+}  // namespace
+
+namespace {
+
+QString SourceText(const char* relativePath)
+{
+    QFile file(QStringLiteral(SHAPERY_SOURCE_DIR "/") + QString::fromUtf8(relativePath));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The project() version in CMakeLists.txt is the one place the version is
+// set; every copy the program or its packaging carries must agree with it.
+TEST_F(VersionRecord, EveryCopyOfTheVersionIsTheProjectVersion)
+{
+    const std::array<WORD, 4> project = {SHAPERY_VERSION_MAJOR, SHAPERY_VERSION_MINOR,
+                                         SHAPERY_VERSION_PATCH, 0};
+    EXPECT_EQ(info.fileVersion, project);
+    EXPECT_EQ(info.productVersion, project);
+    const QString text = QStringLiteral(SHAPERY_VERSION_TEXT);
+    ASSERT_EQ(info.stringBlocks.size(), 1u);
+    EXPECT_EQ(info.stringBlocks[0].values.value(QStringLiteral("FileVersion")), text);
+    EXPECT_EQ(info.stringBlocks[0].values.value(QStringLiteral("ProductVersion")), text);
+
+    DialogTemplate dlg;
+    ASSERT_TRUE(LoadDialogTemplate(IDD_ABOUTBOX, &dlg));
+    bool bNamed = false;
+    for (const DialogItemTemplate& item : dlg.items) {
+        bNamed = bNamed || QString::fromStdString(item.text).endsWith(" version " + text);
+    }
+    EXPECT_TRUE(bNamed) << "no control of the About box ends with \"version " << text.toStdString()
+                        << "\"";
+
+    const QString metainfo = SourceText("packaging/org.shapery.Demo.metainfo.xml");
+    const QRegularExpression release(QStringLiteral("<release version=\"([^\"]+)\""));
+    const QRegularExpressionMatch newest = release.match(metainfo);
+    ASSERT_TRUE(newest.hasMatch());
+    EXPECT_EQ(newest.captured(1), text);
+
+    const QString manual = SourceText("packaging/shapery-demo.1");
+    EXPECT_TRUE(manual.startsWith(QStringLiteral(".TH ")));
+    EXPECT_TRUE(manual.section(u'\n', 0, 0).contains("\"Shapery " + text + "\""));
 }
 
 }  // namespace

@@ -3,13 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <QIcon>
 
 #include <algorithm>
 #include <functional>
 #include <set>
 
-#include "platform/qt/resource_loader.h"
+#include "platform/qt/icon_resources.h"
 #include "test_support.h"
 
 namespace {
@@ -104,7 +106,10 @@ TEST_P(IconGroup, LoadsEverySize)
     EXPECT_EQ(iconSizes, kSizes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Resources, IconGroup, ::testing::Values(128u, 129u));
+INSTANTIATE_TEST_SUITE_P(Resources, IconGroup, ::testing::Values(128u, 129u),
+                         [](const auto& paramInfo) {
+                             return "icon" + std::to_string(paramInfo.param);
+                         });
 
 TEST(IconGroups, SecondGroupIsTheFirstByteForByte)
 {

@@ -6,7 +6,12 @@
 #include <cctype>
 #include <functional>
 
-#include "platform/qt/resource_loader.h"
+#include "platform/qt/accel_resources.h"
+#include "platform/qt/dialog_resources.h"
+#include "platform/qt/menu_resources.h"
+#include "platform/qt/string_resources.h"
+#include "platform/qt/version_resources.h"
+#include "platform/resource_ids.h"
 #include "test_support.h"
 
 namespace {

@@ -11,7 +11,10 @@
 #include <map>
 #include <memory>
 
-#include "platform/qt/resource_loader.h"
+#include "platform/qt/accel_resources.h"
+#include "platform/qt/menu_resources.h"
+#include "platform/qt/string_resources.h"
+#include "platform/resource_ids.h"
 #include "test_support.h"
 
 namespace {
@@ -124,7 +127,7 @@ class MenuBarBuild : public ::testing::Test {
 protected:
     // Hands out one action per command, as the shell does so that menu and
     // toolbar share it, and records the order of the requests.
-    QAction* actionFor(UINT id, const QString& text)
+    QAction* ActionFor(UINT id, const QString& text)
     {
         requests.emplace_back(id, text);
         auto& action = actions[id];
@@ -142,7 +145,7 @@ protected:
 TEST_F(MenuBarBuild, UsesTheShellsActionsWithTemplateTextAndMarks)
 {
     ASSERT_TRUE(BuildMenuBar(&bar, IDR_MAINFRAME,
-                             [this](UINT id, const QString& text) { return actionFor(id, text); }));
+                             [this](UINT id, const QString& text) { return ActionFor(id, text); }));
 
     std::vector<std::pair<UINT, QString>> expected;
     for (const ItemRow& row : kItems) {

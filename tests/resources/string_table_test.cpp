@@ -4,7 +4,8 @@
 
 #include <QSet>
 
-#include "platform/qt/resource_loader.h"
+#include "platform/qt/string_resources.h"
+#include "platform/resource_ids.h"
 #include "test_support.h"
 
 namespace {

@@ -4,7 +4,9 @@
 
 #include <QPalette>
 
-#include "platform/qt/resource_loader.h"
+#include "platform/qt/string_resources.h"
+#include "platform/qt/toolbar_resources.h"
+#include "platform/resource_ids.h"
 #include "test_support.h"
 
 namespace {
@@ -33,7 +35,7 @@ TEST(ToolBarRecord, LoadsItsFieldsAndItems)
         ID_VIEW_EDGES,  ID_VIEW_TEXTURES, ID_SEPARATOR,  ID_FORCES_OFF, ID_FORCES_MIN,
         ID_FORCES_WEAK, ID_FORCES_MEDIUM, ID_FORCES_MAX, ID_SEPARATOR,  ID_VIEW_CLIPPING};
     EXPECT_EQ(record.items, items);
-    EXPECT_EQ(record.buttonCount(), 8);
+    EXPECT_EQ(record.ButtonCount(), 8);
 }
 
 TEST(ToolBarRecord, EveryButtonHasAPromptAndATooltip)
@@ -121,7 +123,7 @@ TEST(ToolBarBitmap, CutsIntoEightImagesAt32PixelSteps)
     EXPECT_EQ(strip.format(), QImage::Format_RGB32);
     EXPECT_EQ(strip.size(), QSize(256, 32));
 
-    const std::vector<QPixmap> images = CutImageStrip(strip, record.buttonCount());
+    const std::vector<QPixmap> images = CutImageStrip(strip, record.ButtonCount());
     ASSERT_EQ(images.size(), 8u);
     for (int k = 0; k < 8; ++k) {
         SCOPED_TRACE(k);

@@ -34,7 +34,7 @@ for prop in _NET_WM_NAME WM_NAME; do
 done
 
 # The view's white area starts right below the menu bar and the toolbar band.
-echo "menu bar height: $((VIEW_Y - WIN_Y - 50))"
+echo "menu bar height: $((VIEW_Y - WIN_Y - TOOLBAR_BAND))"
 
 app_running || fail "the program ended on its own"
 finish

@@ -5,11 +5,15 @@
 # xdotool and reads the screen back as pixels.
 #
 # Coordinates called "view" are relative to the top-left pixel of the view,
-# the white area below the menu bar and the 50-pixel toolbar band.
+# the white area below the menu bar and the toolbar band (TOOLBAR_BAND).
 
 set -euo pipefail
 
 XVFB_SCREEN="1024x768x24"
+
+# The band at the top of the frame's client area that the view leaves free
+# (g_nToolbarHeight in scene/shape_scene.h).
+TOOLBAR_BAND=50
 
 # In the sanitizer build, leaks inside system libraries are not the
 # program's; the test preset names the same file.
@@ -207,7 +211,7 @@ locate_view() {
         echo "no white top edge of the view in column $col" >&2
         return 1
     fi
-    local menu=$((top - WIN_Y - 50))
+    local menu=$((top - WIN_Y - TOOLBAR_BAND))
     if [ "$menu" -lt 10 ] || [ "$menu" -gt 60 ]; then
         echo "implausible menu bar height $menu (view top at $top, window top at $WIN_Y)" >&2
         return 1

@@ -38,7 +38,7 @@ constexpr std::string_view kUsage =
 constexpr int kHicolorSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 // Reports the failure itself and returns false, so callers just stop.
-bool writeFile(const fs::path& path, const Bytes& bytes)
+bool WriteFile(const fs::path& path, const Bytes& bytes)
 {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
@@ -63,22 +63,22 @@ bool writeFile(const fs::path& path, const Bytes& bytes)
     return true;
 }
 
-bool writeResources(const fs::path& dir)
+bool WriteResources(const fs::path& dir)
 {
-    const Bytes toolbar = artgen::encodeBmp4(artgen::drawToolbar(), artgen::vgaPalette());
-    const artgen::EmblemIcon emblem = artgen::emblemIcon();
-    const Bytes icon = artgen::encodeIco8(emblem.images, emblem.palette);
+    const Bytes toolbar = artgen::EncodeBmp4(artgen::DrawToolbar(), artgen::VgaPalette());
+    const artgen::EmblemIcon emblem = artgen::MakeEmblemIcon();
+    const Bytes icon = artgen::EncodeIco8(emblem.images, emblem.palette);
     // Icon group 129 is the same picture as 128, byte for byte.
-    return writeFile(dir / "toolbar128.bmp", toolbar) && writeFile(dir / "icon128.ico", icon) &&
-           writeFile(dir / "icon129.ico", icon);
+    return WriteFile(dir / "toolbar128.bmp", toolbar) && WriteFile(dir / "icon128.ico", icon) &&
+           WriteFile(dir / "icon129.ico", icon);
 }
 
-bool writeHicolor(const fs::path& dir)
+bool WriteHicolor(const fs::path& dir)
 {
     for (int size : kHicolorSizes) {
         const std::string folder = std::to_string(size) + "x" + std::to_string(size);
-        if (!writeFile(dir / folder / "apps" / "org.shapery.Demo.png",
-                       artgen::encodePng(artgen::renderEmblem(size)))) {
+        if (!WriteFile(dir / folder / "apps" / "org.shapery.Demo.png",
+                       artgen::EncodePng(artgen::RenderEmblem(size)))) {
             return false;
         }
     }
@@ -111,10 +111,10 @@ int main(int argc, char** argv)
         std::cerr << "shapery-artgen: nothing to do\n\n" << kUsage;
         return 2;
     }
-    if (outDir && !writeResources(*outDir)) {
+    if (outDir && !WriteResources(*outDir)) {
         return 1;
     }
-    if (hicolorDir && !writeHicolor(*hicolorDir)) {
+    if (hicolorDir && !WriteHicolor(*hicolorDir)) {
         return 1;
     }
     return 0;

@@ -32,7 +32,7 @@ constexpr Cursor kCursor{522, 478, 115, {24, 24, 40}, 25};
 
 constexpr int kSupersample = 8;  // samples per pixel along each axis
 
-Rgb inverted(Rgb c)
+Rgb Inverted(Rgb c)
 {
     return {static_cast<std::uint8_t>(255 - c.r), static_cast<std::uint8_t>(255 - c.g),
             static_cast<std::uint8_t>(255 - c.b)};
@@ -47,12 +47,12 @@ public:
     {
     }
 
-    std::optional<Rgb> at(int i, int j) const
+    std::optional<Rgb> At(int i, int j) const
     {
         const long long x = (2LL * i + 1) * 1000, y = (2LL * j + 1) * 1000;
         std::optional<Rgb> colour;
         for (const Disc& d : {kRedDisc, kGreenDisc}) {
-            const long long d2 = dist2(x, y, d.cx, d.cy);
+            const long long d2 = Dist2(x, y, d.cx, d.cy);
             const long long outer = d.r * m_side;
             if (d2 > outer * outer) {
                 continue;
@@ -60,17 +60,17 @@ public:
             const long long inner = outer - std::max(d.lineWidth * m_side, m_pixel);
             colour = d2 > inner * inner ? d.line : d.fill;
         }
-        const long long d2 = dist2(x, y, kCursor.cx, kCursor.cy);
+        const long long d2 = Dist2(x, y, kCursor.cx, kCursor.cy);
         const long long outer = kCursor.r * m_side;
         if (d2 > outer * outer) {
             return colour;
         }
         const long long inner = outer - std::max(kCursor.lineWidth * m_side, m_pixel);
-        return d2 > inner * inner ? kCursor.line : inverted(colour.value_or(Rgb{255, 255, 255}));
+        return d2 > inner * inner ? kCursor.line : Inverted(colour.value_or(Rgb{255, 255, 255}));
     }
 
 private:
-    long long dist2(long long x, long long y, int cx, int cy) const
+    long long Dist2(long long x, long long y, int cx, int cy) const
     {
         const long long dx = x - cx * m_side, dy = y - cy * m_side;
         return dx * dx + dy * dy;
@@ -81,18 +81,18 @@ private:
 };
 
 // Every colour the sampler can return.
-std::vector<Rgb> baseColours()
+std::vector<Rgb> BaseColours()
 {
     std::vector<Rgb> colours{kRedDisc.fill, kRedDisc.line, kGreenDisc.fill, kGreenDisc.line};
     for (std::size_t i = 0, n = colours.size(); i < n; ++i) {
-        colours.push_back(inverted(colours[i]));
+        colours.push_back(Inverted(colours[i]));
     }
     colours.push_back(Rgb{0, 0, 0});
     colours.push_back(kCursor.line);
     return colours;
 }
 
-std::uint8_t mix(std::uint8_t a, std::uint8_t b, int k, int steps)
+std::uint8_t Mix(std::uint8_t a, std::uint8_t b, int k, int steps)
 {
     return static_cast<std::uint8_t>((a * (steps - k) + b * k + steps / 2) / steps);
 }
@@ -100,7 +100,7 @@ std::uint8_t mix(std::uint8_t a, std::uint8_t b, int k, int steps)
 // Entry 0 is black (the colour under transparent pixels); then the base
 // colours and, for every pair, the blends an antialiased edge between them
 // passes through.
-std::array<Rgb, 256> iconPalette()
+std::array<Rgb, 256> IconPalette()
 {
     std::vector<Rgb> entries{Rgb{0, 0, 0}};
     auto add = [&entries](Rgb c) {
@@ -108,7 +108,7 @@ std::array<Rgb, 256> iconPalette()
             entries.push_back(c);
         }
     };
-    const std::vector<Rgb> base = baseColours();
+    const std::vector<Rgb> base = BaseColours();
     for (Rgb c : base) {
         add(c);
     }
@@ -116,8 +116,8 @@ std::array<Rgb, 256> iconPalette()
     for (std::size_t i = 0; i < base.size(); ++i) {
         for (std::size_t j = i + 1; j < base.size(); ++j) {
             for (int k = 1; k < kSteps; ++k) {
-                add({mix(base[i].r, base[j].r, k, kSteps), mix(base[i].g, base[j].g, k, kSteps),
-                     mix(base[i].b, base[j].b, k, kSteps)});
+                add({Mix(base[i].r, base[j].r, k, kSteps), Mix(base[i].g, base[j].g, k, kSteps),
+                     Mix(base[i].b, base[j].b, k, kSteps)});
             }
         }
     }
@@ -129,7 +129,7 @@ std::array<Rgb, 256> iconPalette()
     return palette;
 }
 
-std::uint8_t nearest(const std::array<Rgb, 256>& palette, std::uint8_t r, std::uint8_t g,
+std::uint8_t Nearest(const std::array<Rgb, 256>& palette, std::uint8_t r, std::uint8_t g,
                      std::uint8_t b)
 {
     std::size_t best = 0;
@@ -147,7 +147,7 @@ std::uint8_t nearest(const std::array<Rgb, 256>& palette, std::uint8_t r, std::u
 
 }  // namespace
 
-RgbaImage renderEmblem(int size)
+RgbaImage RenderEmblem(int size)
 {
     const Sampler sampler(size);
     constexpr int kSamples = kSupersample * kSupersample;
@@ -157,7 +157,7 @@ RgbaImage renderEmblem(int size)
             int r = 0, g = 0, b = 0, covered = 0;
             for (int j = 0; j < kSupersample; ++j) {
                 for (int i = 0; i < kSupersample; ++i) {
-                    const auto c = sampler.at(x * kSupersample + i, y * kSupersample + j);
+                    const auto c = sampler.At(x * kSupersample + i, y * kSupersample + j);
                     if (!c) {
                         continue;
                     }
@@ -185,7 +185,7 @@ namespace {
 // A coverage threshold leaves one-pixel spurs where a disc's extreme point
 // just crosses into a pixel row or column; at icon sizes they read as
 // specks, so they go back to the background.
-void removeSpurs(std::vector<bool>& opaque, int size)
+void RemoveSpurs(std::vector<bool>& opaque, int size)
 {
     const std::vector<bool> before = opaque;
     auto isOpaque = [&before, size](int x, int y) {
@@ -205,18 +205,18 @@ void removeSpurs(std::vector<bool>& opaque, int size)
 
 }  // namespace
 
-EmblemIcon emblemIcon()
+EmblemIcon MakeEmblemIcon()
 {
     EmblemIcon icon;
-    icon.palette = iconPalette();
+    icon.palette = IconPalette();
     for (int size : {16, 20, 32, 48}) {
-        const RgbaImage rgba = renderEmblem(size);
+        const RgbaImage rgba = RenderEmblem(size);
         IconImage image{IndexedImage(size, size, 0),
                         std::vector<bool>(static_cast<std::size_t>(size * size))};
         for (std::size_t i = 0; i < image.opaque.size(); ++i) {
             image.opaque[i] = rgba.rgba[i * 4 + 3] >= 128;
         }
-        removeSpurs(image.opaque, size);
+        RemoveSpurs(image.opaque, size);
         for (int y = 0; y < size; ++y) {
             for (int x = 0; x < size; ++x) {
                 const std::size_t i = static_cast<std::size_t>(y * size + x);
@@ -224,7 +224,7 @@ EmblemIcon emblemIcon()
                     continue;  // stays index 0 under the mask
                 }
                 const std::uint8_t* px = &rgba.rgba[i * 4];
-                image.indices.at(x, y) = nearest(icon.palette, px[0], px[1], px[2]);
+                image.indices.At(x, y) = Nearest(icon.palette, px[0], px[1], px[2]);
             }
         }
         icon.images.push_back(std::move(image));

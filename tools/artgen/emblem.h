@@ -12,7 +12,7 @@
 namespace artgen {
 
 // The emblem at size x size pixels, with straight alpha from coverage.
-RgbaImage renderEmblem(int size);
+RgbaImage RenderEmblem(int size);
 
 // The .ico images (16, 20, 32 and 48 pixels) and their shared palette. Edges
 // toward the background are hard (the AND mask has no partial alpha); the
@@ -21,6 +21,6 @@ struct EmblemIcon {
     std::array<Rgb, 256> palette{};
     std::vector<IconImage> images;
 };
-EmblemIcon emblemIcon();
+EmblemIcon MakeEmblemIcon();
 
 }  // namespace artgen

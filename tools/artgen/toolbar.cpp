@@ -11,7 +11,7 @@ namespace {
 // centre (x + 0.5, y + 0.5).
 struct Disc {
     double cx, cy, r;
-    bool contains(int x, int y) const
+    bool Contains(int x, int y) const
     {
         const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
         return dx * dx + dy * dy <= r * r;
@@ -20,7 +20,7 @@ struct Disc {
 
 struct Ellipse {
     double cx, cy, rx, ry;
-    bool contains(int x, int y) const
+    bool Contains(int x, int y) const
     {
         const double dx = (x + 0.5 - cx) * ry, dy = (y + 0.5 - cy) * rx;
         return dx * dx + dy * dy <= rx * rx * ry * ry;
@@ -29,7 +29,7 @@ struct Ellipse {
 
 struct Rect {  // inclusive pixel columns and rows
     int left, top, right, bottom;
-    bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+    bool Contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
 };
 
 // One 32 x 32 cell of the strip.
@@ -37,18 +37,18 @@ class Tile {
 public:
     Tile(IndexedImage& strip, int index) : m_strip(strip), m_left(index * kToolbarImageSize) {}
 
-    void set(int x, int y, std::uint8_t colour)
+    void Set(int x, int y, std::uint8_t colour)
     {
         if (x >= 0 && y >= 0 && x < kToolbarImageSize && y < kToolbarImageSize) {
-            m_strip.at(m_left + x, y) = colour;
+            m_strip.At(m_left + x, y) = colour;
         }
     }
 
-    void fill(std::uint8_t colour)
+    void Fill(std::uint8_t colour)
     {
         for (int y = 0; y < kToolbarImageSize; ++y) {
             for (int x = 0; x < kToolbarImageSize; ++x) {
-                set(x, y, colour);
+                Set(x, y, colour);
             }
         }
     }
@@ -61,29 +61,29 @@ public:
     {
         for (int y = 0; y < kToolbarImageSize; ++y) {
             for (int x = 0; x < kToolbarImageSize; ++x) {
-                if (!shape.contains(x, y)) {
+                if (!shape.Contains(x, y)) {
                     continue;
                 }
-                const bool edge = !shape.contains(x - 1, y) || !shape.contains(x + 1, y) ||
-                                  !shape.contains(x, y - 1) || !shape.contains(x, y + 1);
+                const bool edge = !shape.Contains(x - 1, y) || !shape.Contains(x + 1, y) ||
+                                  !shape.Contains(x, y - 1) || !shape.Contains(x, y + 1);
                 const auto colour = edge && lineColour ? lineColour : fillColour;
                 if (colour) {
-                    set(x, y, *colour);
+                    Set(x, y, *colour);
                 }
             }
         }
     }
 
-    void hline(int x0, int x1, int y, std::uint8_t colour)
+    void Hline(int x0, int x1, int y, std::uint8_t colour)
     {
         for (int x = x0; x <= x1; ++x) {
-            set(x, y, colour);
+            Set(x, y, colour);
         }
     }
-    void vline(int x, int y0, int y1, std::uint8_t colour)
+    void Vline(int x, int y0, int y1, std::uint8_t colour)
     {
         for (int y = y0; y <= y1; ++y) {
-            set(x, y, colour);
+            Set(x, y, colour);
         }
     }
 
@@ -96,9 +96,9 @@ constexpr std::nullopt_t kNone = std::nullopt;
 
 // Image 0, the Edges scene in miniature: two overlapping red discs, the green
 // disc, the upright blue ring and the magenta bar, each where the scene has it.
-void drawEdges(Tile t)
+void DrawEdges(Tile t)
 {
-    t.fill(kWhite);
+    t.Fill(kWhite);
     t.paint(Disc{12.5, 12.5, 7.5}, kRed, kDarkRed);
     t.paint(Disc{6.5, 6.5, 4.5}, kRed, kDarkRed);
     t.paint(Disc{26.5, 5.5, 4.5}, kGreen, kBlack);
@@ -108,35 +108,35 @@ void drawEdges(Tile t)
 }
 
 // Image 1, the Textures scene: the large blue disc and three ruled boxes.
-void drawTextures(Tile t)
+void DrawTextures(Tile t)
 {
-    t.fill(kWhite);
+    t.Fill(kWhite);
     t.paint(Disc{10.0, 12.0, 9.5}, kBlue, kBlack);
 
     const Rect ruledAcross{20, 1, 30, 11};  // top right, horizontal lines
     t.paint(ruledAcross, kNone, kGreen);
     for (int y = ruledAcross.top + 2; y < ruledAcross.bottom; y += 2) {
-        t.hline(21, 29, y, kGreen);
+        t.Hline(21, 29, y, kGreen);
     }
 
     const Rect grid{10, 22, 19, 31};  // bottom middle, small square grid
     for (int i = 0; i <= 9; i += 3) {
-        t.hline(grid.left, grid.right, grid.top + i, kRed);
-        t.vline(grid.left + i, grid.top, grid.bottom, kRed);
+        t.Hline(grid.left, grid.right, grid.top + i, kRed);
+        t.Vline(grid.left + i, grid.top, grid.bottom, kRed);
     }
 
     const Rect ruledDown{22, 15, 30, 30};  // bottom right, vertical lines
     t.paint(ruledDown, kNone, kOlive);
     for (int x = ruledDown.left + 2; x < ruledDown.right; x += 2) {
-        t.vline(x, 16, 29, kOlive);
+        t.Vline(x, 16, 29, kOlive);
     }
 }
 
 // Images 2 to 6, the force levels: a dot with `rings` rings around it and,
 // from level 1 on, a gauge of `rings` steps at bottom right.
-void drawForce(Tile t, int rings)
+void DrawForce(Tile t, int rings)
 {
-    t.fill(kLightGrey);
+    t.Fill(kLightGrey);
     constexpr double kCentre = 13.5;
     t.paint(Disc{kCentre, kCentre, 2.25}, kBlack, kNone);
     for (int i = 1; i <= rings; ++i) {
@@ -154,24 +154,24 @@ void drawForce(Tile t, int rings)
         t.paint(Rect{kLeft, bottom - 2, kRight, bottom}, kGreen, kDarkGreen);
     }
     for (int row = 0; row < 4; ++row) {
-        t.hline(kMid - row, kMid + row, bottom - 3 + row, kDarkGreen);
+        t.Hline(kMid - row, kMid + row, bottom - 3 + row, kDarkGreen);
     }
-    t.hline(kMid - 1, kMid + 1, bottom - 1, kGreen);
+    t.Hline(kMid - 1, kMid + 1, bottom - 1, kGreen);
 }
 
 // Image 7, cursor clipping: the drawn cursor held on the top edge of a box.
-void drawClipping(Tile t)
+void DrawClipping(Tile t)
 {
-    t.fill(kLightGrey);
+    t.Fill(kLightGrey);
     t.paint(Rect{3, 16, 28, 29}, kOlive, kBlack);
     t.paint(Disc{15.0, 11.0, 5.25}, kBlack, kNone);
-    t.hline(13, 16, 16, kYellow);
-    t.hline(14, 15, 15, kYellow);
+    t.Hline(13, 16, 16, kYellow);
+    t.Hline(14, 15, 15, kYellow);
 }
 
 }  // namespace
 
-const std::array<Rgb, 16>& vgaPalette()
+const std::array<Rgb, 16>& VgaPalette()
 {
     static const std::array<Rgb, 16> palette{{
         {0x00, 0x00, 0x00},
@@ -194,15 +194,15 @@ const std::array<Rgb, 16>& vgaPalette()
     return palette;
 }
 
-IndexedImage drawToolbar()
+IndexedImage DrawToolbar()
 {
     IndexedImage strip(kToolbarImageSize * kToolbarImageCount, kToolbarImageSize, kWhite);
-    drawEdges(Tile(strip, 0));
-    drawTextures(Tile(strip, 1));
+    DrawEdges(Tile(strip, 0));
+    DrawTextures(Tile(strip, 1));
     for (int level = 0; level <= 4; ++level) {
-        drawForce(Tile(strip, 2 + level), level);
+        DrawForce(Tile(strip, 2 + level), level);
     }
-    drawClipping(Tile(strip, 7));
+    DrawClipping(Tile(strip, 7));
     return strip;
 }
 

@@ -28,12 +28,12 @@ enum Vga : std::uint8_t {
     kWhite
 };
 
-const std::array<Rgb, 16>& vgaPalette();
+const std::array<Rgb, 16>& VgaPalette();
 
 inline constexpr int kToolbarImageSize = 32;
 inline constexpr int kToolbarImageCount = 8;
 
 // 256 x 32 palette indices; image k at columns 32k to 32k + 31.
-IndexedImage drawToolbar();
+IndexedImage DrawToolbar();
 
 }  // namespace artgen

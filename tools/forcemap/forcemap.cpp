@@ -1,189 +1,289 @@
 // shapery-forcemap: a picture of what the hand feels over a demo scene. It
-// paints the scene through the shapes' own Draw, asks the force library for
-// the force at every pixel and lays the field over the picture: the
-// magnitude as a colour ramp, arrows for the direction, and a legend.
-//
-//   shapery-forcemap --scene edges|textures --force off|min|weak|medium|max --out FILE
+// paints the scene through the drawing context the program itself uses, asks
+// the force library for the force at every pixel and lays the field over the
+// picture: the magnitude as a colour scale, arrows for the direction, and a
+// legend. It needs no display.
 //
 // The damper depends on the probe's velocity; the picture shows it for one
 // fixed velocity, given in the legend.
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QString>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
+#include <vector>
 
-#include "encoders.h"
 #include "forcelib/kes_device.h"
 #include "forcelib/kes_types.h"
-#include "platform/resource_ids.h"
-#include "scene/demo_scenes.h"
+#include "platform/qt/qpainter_dc.h"
+#include "scene/force_levels.h"
+#include "scene/scene_table.h"
 #include "scene/shape_scene.h"
-#include "soft_dc.h"
-#include "tiny_font.h"
 
 namespace {
 
 constexpr int kWidth = 800;
 constexpr int kSceneHeight = 560;
-constexpr int kLegendHeight = 84;
+constexpr int kLegendHeight = 120;
 constexpr int kArrowStep = 20;
 constexpr double kProbeVx = 300.0;  // px/s, for the velocity-dependent effects
 constexpr double kProbeVy = 0.0;
 
+struct ForceName {
+    const char* pszKey;    // on the command line
+    const char* pszLabel;  // in the legend
+};
+// In the order of g_aForceLevels.
+constexpr std::array<ForceName, 5> kForceNames{{
+    {"off", "Off"},
+    {"min", "Minimum"},
+    {"weak", "Weak"},
+    {"medium", "Medium"},
+    {"max", "Maximum"},
+}};
+
 struct Options {
-    UINT nScene = 0;
-    int nPercent = -1;
-    const char* pszScene = nullptr;
-    const char* pszForce = nullptr;
+    const SceneRow* pScene = nullptr;
+    int nLevel = -1;  // index into g_aForceLevels
     std::string out;
+    bool bHelp = false;
 };
 
-int Usage(const char* why)
+void PrintUsage(std::FILE* pStream)
 {
-    std::fprintf(stderr,
-                 "shapery-forcemap: %s\n"
-                 "usage: shapery-forcemap --scene edges|textures "
-                 "--force off|min|weak|medium|max --out FILE\n",
-                 why);
+    std::string scenes;
+    for (const SceneRow& row : Scenes()) {
+        scenes += scenes.empty() ? "" : "|";
+        scenes += row.pszKey;
+    }
+    std::fprintf(pStream,
+                 "usage: shapery-forcemap --scene %s --force off|min|weak|medium|max --out FILE\n"
+                 "\n"
+                 "Draws the scene with the force field the library renders over it and saves\n"
+                 "the picture to FILE (PNG, or any format the file name's suffix names).\n"
+                 "\n"
+                 "  --scene NAME   the demo scene\n"
+                 "  --force LEVEL  the force strength, as the Forces commands set it\n"
+                 "  --out FILE     where to write the picture\n"
+                 "  -h, --help     show this text and exit\n",
+                 scenes.c_str());
+}
+
+int Usage(const char* pszWhy)
+{
+    std::fprintf(stderr, "shapery-forcemap: %s\n", pszWhy);
+    PrintUsage(stderr);
     return 2;
 }
 
-bool Parse(int argc, char** argv, Options& o)
+bool Parse(int argc, char** argv, Options* pOptions)
 {
     for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
+        const char* pszArg = argv[i];
+        if (std::strcmp(pszArg, "--help") == 0 || std::strcmp(pszArg, "-h") == 0) {
+            pOptions->bHelp = true;
+            return true;
+        }
         if (i + 1 >= argc) {
             return false;
         }
-        const char* value = argv[++i];
-        if (std::strcmp(arg, "--scene") == 0) {
-            o.pszScene = value;
-            if (std::strcmp(value, "edges") == 0) {
-                o.nScene = ID_VIEW_EDGES;
-            } else if (std::strcmp(value, "textures") == 0) {
-                o.nScene = ID_VIEW_TEXTURES;
-            } else {
+        const char* pszValue = argv[++i];
+        if (std::strcmp(pszArg, "--scene") == 0) {
+            pOptions->pScene = FindSceneByKey(pszValue);
+            if (pOptions->pScene == nullptr) {
                 return false;
             }
-        } else if (std::strcmp(arg, "--force") == 0) {
-            o.pszForce = value;
-            const char* names[] = {"off", "min", "weak", "medium", "max"};
-            for (std::size_t k = 0; k < 5; ++k) {
-                if (std::strcmp(value, names[k]) == 0) {
-                    o.nPercent = g_aForceLevels[k].nPercent;
+        } else if (std::strcmp(pszArg, "--force") == 0) {
+            pOptions->nLevel = -1;
+            for (std::size_t k = 0; k < kForceNames.size(); ++k) {
+                if (std::strcmp(pszValue, kForceNames[k].pszKey) == 0) {
+                    pOptions->nLevel = static_cast<int>(k);
                 }
             }
-            if (o.nPercent < 0) {
+            if (pOptions->nLevel < 0) {
                 return false;
             }
-        } else if (std::strcmp(arg, "--out") == 0) {
-            o.out = value;
+        } else if (std::strcmp(pszArg, "--out") == 0) {
+            pOptions->out = pszValue;
         } else {
             return false;
         }
     }
-    return o.nScene != 0 && o.nPercent >= 0 && !o.out.empty();
+    return pOptions->pScene != nullptr && pOptions->nLevel >= 0 && !pOptions->out.empty();
 }
 
-Rgb8 Mix(Rgb8 a, Rgb8 b, double t)
+std::size_t PixelIndex(int x, int y)
 {
-    const auto ch = [t](std::uint8_t x, std::uint8_t y) {
-        return static_cast<std::uint8_t>(std::lround(x + (y - x) * t));
+    return static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x);
+}
+
+QColor Mix(const QColor& a, const QColor& b, double t)
+{
+    const auto channel = [t](int x, int y) {
+        return static_cast<int>(std::lround(x + (y - x) * t));
     };
-    return Rgb8{ch(a.r, b.r), ch(a.g, b.g), ch(a.b, b.b)};
+    return QColor(channel(a.red(), b.red()), channel(a.green(), b.green()),
+                  channel(a.blue(), b.blue()));
 }
 
-// Dark blue for a faint push, through yellow, to red at full force.
-Rgb8 Ramp(double t)
+// A sequential scale from pale yellow for a faint push to deep red at full
+// force: lightness falls steadily, so it reads in grey print as well.
+QColor Ramp(double t)
 {
-    t = std::clamp(t, 0.0, 1.0);
-    const Rgb8 low{30, 40, 170};
-    const Rgb8 mid{250, 210, 0};
-    const Rgb8 high{200, 0, 0};
-    return t < 0.5 ? Mix(low, mid, t * 2.0) : Mix(mid, high, (t - 0.5) * 2.0);
+    static const std::array<QColor, 5> kStops = {QColor(255, 230, 140), QColor(254, 190, 80),
+                                                 QColor(250, 130, 50), QColor(225, 50, 30),
+                                                 QColor(150, 0, 40)};
+    t = std::clamp(t, 0.0, 1.0) * static_cast<double>(kStops.size() - 1);
+    const auto k = std::min(static_cast<std::size_t>(t), kStops.size() - 2);
+    return Mix(kStops[k], kStops[k + 1], t - static_cast<double>(k));
 }
 
-void Arrow(CSoftDC& dc, int x, int y, KesForce f)
+// The scene as the program paints it, on white.
+QImage PaintScene(CShapeScene* pScene)
+{
+    QImage image(kWidth, kSceneHeight, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    CQPainterDC dc(&image);
+    pScene->Draw(&dc);
+    return image;
+}
+
+// Where the field pushes, its magnitude in colour; elsewhere the scene, paled.
+// The outlines of everything the scene draws go on top, so that every shape
+// and grid line stays in view under the colour.
+void PaintField(QImage* pFigure, const QImage& scene, const std::vector<double>& magnitudes)
+{
+    const QColor outline(70, 70, 70);
+    for (int y = 0; y < kSceneHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const QRgb here = scene.pixel(x, y);
+            const bool bEdge = (x + 1 < kWidth && scene.pixel(x + 1, y) != here) ||
+                               (y + 1 < kSceneHeight && scene.pixel(x, y + 1) != here);
+            const double magnitude = magnitudes[PixelIndex(x, y)];
+            QColor colour = magnitude > 0.0 ? Ramp(magnitude / kKesFullForce)
+                                            : Mix(QColor(here), Qt::white, 0.65);
+            if (bEdge) {
+                colour = Mix(colour, outline, 0.8);
+            }
+            pFigure->setPixelColor(x, y, colour);
+        }
+    }
+}
+
+// An arrow from (x, y) along the force, longer for a stronger push: dark with
+// a pale halo on the light end of the scale, white on the dark end.
+void PaintArrow(QPainter* pPainter, double x, double y, KesForce f)
 {
     const double magnitude = std::hypot(f.x, f.y);
-    const double len = 5.0 + 11.0 * std::min(1.0, magnitude / kKesFullForce);
-    const double ux = f.x / magnitude;
-    const double uy = f.y / magnitude;
-    const int tx = static_cast<int>(std::lround(x + ux * len));
-    const int ty = static_cast<int>(std::lround(y + uy * len));
-    const Rgb8 black{0, 0, 0};
-    dc.Line(x, y, tx, ty, black);
-    // Two barbs at +/-150 degrees from the shaft.
-    for (const double s : {1.0, -1.0}) {
-        const double c = std::cos(2.618);
-        const double sn = std::sin(2.618) * s;
-        const double bx = ux * c - uy * sn;
-        const double by = ux * sn + uy * c;
-        dc.Line(tx, ty, static_cast<int>(std::lround(tx + bx * 4.0)),
-                static_cast<int>(std::lround(ty + by * 4.0)), black);
+    const double t = std::min(1.0, magnitude / kKesFullForce);
+    const double len = 8.0 + 9.0 * t;
+    const QPointF u(f.x / magnitude, f.y / magnitude);
+    const QPointF normal(-u.y(), u.x());
+    const QPointF tail(x, y);
+    const QPointF tip = tail + u * len;
+    const QPointF base = tip - u * 4.5;
+
+    QPainterPath head;
+    head.moveTo(tip);
+    head.lineTo(base + normal * 2.5);
+    head.lineTo(base - normal * 2.5);
+    head.closeSubpath();
+
+    const bool bOnDark = t > 0.6;
+    const QColor ink = bOnDark ? QColor(255, 255, 255) : QColor(25, 25, 35);
+    if (!bOnDark) {
+        pPainter->setPen(QPen(QColor(255, 255, 255, 190), 3.0, Qt::SolidLine, Qt::RoundCap));
+        pPainter->setBrush(Qt::NoBrush);
+        pPainter->drawLine(tail, base);
+        pPainter->drawPath(head);
     }
-    dc.Plot(x, y, black);
+    pPainter->setPen(QPen(ink, 1.3, Qt::SolidLine, Qt::RoundCap));
+    pPainter->drawLine(tail, base);
+    pPainter->setPen(Qt::NoPen);
+    pPainter->setBrush(ink);
+    pPainter->drawPath(head);
 }
 
-void Legend(CSoftDC& dc, const Options& o)
+// "Edges" for the row keyed "edges".
+QString SceneName(const SceneRow& row)
 {
-    const Rgb8 ink{0, 0, 0};
-    for (int y = kSceneHeight; y < dc.Height(); ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            dc.At(x, y) = Rgb8{240, 240, 240};
-        }
+    QString name = QString::fromUtf8(row.pszKey);
+    if (!name.isEmpty()) {
+        name[0] = name[0].toUpper();
     }
-    dc.Line(0, kSceneHeight, kWidth - 1, kSceneHeight, ink);
-    const std::string title = std::string("FORCE MAP: ") + o.pszScene + " SCENE, FORCES " +
-                              o.pszForce + " (" + std::to_string(o.nPercent) + "%)";
-    DrawText(dc, 10, kSceneHeight + 8, title, ink, 2);
+    return name;
+}
 
-    const int barX = 10;
-    const int barY = kSceneHeight + 32;
-    const int barW = 300;
-    for (int x = 0; x < barW; ++x) {
-        const Rgb8 c = Ramp(static_cast<double>(x) / (barW - 1));
-        for (int y = 0; y < 12; ++y) {
-            dc.At(barX + x, barY + y) = c;
-        }
+void PaintLegend(QPainter* pPainter, const Options& o)
+{
+    const QRect area(0, kSceneHeight, kWidth, kLegendHeight);
+    pPainter->fillRect(area, QColor(248, 248, 248));
+    pPainter->setPen(QPen(QColor(160, 160, 160), 1.0));
+    pPainter->drawLine(area.topLeft(), area.topRight());
+
+    QFont font = QGuiApplication::font();
+    QFont title = font;
+    title.setBold(true);
+    title.setPointSizeF(font.pointSizeF() * 1.15);
+    const QColor ink(30, 30, 30);
+    const ForceLevel& level = g_aForceLevels[static_cast<std::size_t>(o.nLevel)];
+
+    pPainter->setPen(ink);
+    pPainter->setFont(title);
+    const QFontMetrics titleMetrics(title);
+    const int left = 16;
+    int y = kSceneHeight + 10 + titleMetrics.ascent();
+    pPainter->drawText(
+        left, y,
+        QStringLiteral("Force field of the %1 scene, forces at %2 (%3 %)")
+            .arg(SceneName(*o.pScene),
+                 QString::fromUtf8(kForceNames[static_cast<std::size_t>(o.nLevel)].pszLabel))
+            .arg(level.nPercent));
+
+    // The colour scale with its ticks.
+    pPainter->setFont(font);
+    const QFontMetrics metrics(font);
+    const QRect bar(left, y + 14, 300, 14);
+    for (int x = 0; x < bar.width(); ++x) {
+        pPainter->fillRect(QRect(bar.left() + x, bar.top(), 1, bar.height()),
+                           Ramp(static_cast<double>(x) / (bar.width() - 1)));
     }
+    pPainter->setPen(QPen(ink, 1.0));
+    pPainter->setBrush(Qt::NoBrush);
+    pPainter->drawRect(bar.adjusted(0, 0, -1, -1));
     for (int k = 0; k <= 4; ++k) {
-        const int x = barX + k * (barW - 1) / 4;
-        dc.Line(x, barY + 12, x, barY + 16, ink);
-        const std::string label = std::to_string(k * 2500);
-        DrawText(dc, x - static_cast<int>(label.size()) * 3, barY + 19, label, ink);
+        const int x = bar.left() + k * (bar.width() - 1) / 4;
+        pPainter->drawLine(x, bar.bottom() + 1, x, bar.bottom() + 4);
+        const QString label = QString::number(k * 2500);
+        const int w = metrics.horizontalAdvance(label);
+        const int lx = std::clamp(x - w / 2, bar.left(), bar.right() - w);
+        pPainter->drawText(lx, bar.bottom() + 6 + metrics.ascent(), label);
     }
-    const int textX = barX + barW + 24;
-    DrawText(dc, textX, barY, "COLOUR: FORCE MAGNITUDE, FULL FORCE = 10000", ink);
-    DrawText(dc, textX, barY + 11, "ARROWS: DIRECTION OF THE PUSH ON THE HAND", ink);
-    char velocity[96];
-    std::snprintf(velocity, sizeof velocity,
-                  "DAMPING SHOWN FOR PROBE VELOCITY VX=%.0f VY=%.0f PX/S", kProbeVx, kProbeVy);
-    DrawText(dc, textX, barY + 22, velocity, ink);
-    DrawText(dc, textX, barY + 33, "NO COLOUR: NO FORCE", ink);
-}
+    pPainter->drawText(left, bar.bottom() + 10 + metrics.height() + metrics.ascent(),
+                       QStringLiteral("Magnitude of the force (full force = 10000)"));
 
-bool WritePng(const CSoftDC& dc, const std::string& path)
-{
-    artgen::RgbaImage image(dc.Width(), dc.Height());
-    std::size_t i = 0;
-    for (int y = 0; y < dc.Height(); ++y) {
-        for (int x = 0; x < dc.Width(); ++x) {
-            const Rgb8& p = dc.At(x, y);
-            image.rgba[i++] = p.r;
-            image.rgba[i++] = p.g;
-            image.rgba[i++] = p.b;
-            image.rgba[i++] = 255;
-        }
+    const int textX = bar.right() + 36;
+    int lineY = bar.top() + metrics.ascent() - 2;
+    const QString lines[] = {
+        QStringLiteral("Arrows: direction of the push on the hand, longer for a stronger push"),
+        QStringLiteral("Pale: no force there; grey lines: the shapes' outlines as drawn"),
+        QStringLiteral("Damping shown for a probe moving right at %1 px/s").arg(kProbeVx),
+    };
+    for (const QString& line : lines) {
+        pPainter->drawText(textX, lineY, line);
+        lineY += metrics.lineSpacing() + 2;
     }
-    const artgen::Bytes png = artgen::encodePng(image);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    file.close();
-    return static_cast<bool>(file);
 }
 
 }  // namespace
@@ -191,51 +291,59 @@ bool WritePng(const CSoftDC& dc, const std::string& path)
 int main(int argc, char** argv)
 {
     Options o;
-    if (!Parse(argc, argv, o)) {
+    if (!Parse(argc, argv, &o)) {
         return Usage("bad command line");
     }
-    g_nForcePercent = o.nPercent;
+    if (o.bHelp) {
+        PrintUsage(stdout);
+        return 0;
+    }
+    // The picture is drawn off screen; a display is neither needed nor used.
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    QGuiApplication app(argc, argv);
 
-    // A device without a servo: the picture asks the library directly. The
-    // origin makes screen and view coordinates agree (MoveEffects adds the
-    // toolbar's height).
+    g_nForcePercent = g_aForceLevels[static_cast<std::size_t>(o.nLevel)].nPercent;
+    // A device without a servo: the picture asks the library directly, in
+    // view coordinates.
     CKesDevice device;
     device.Core()->Open();
     CShapeScene scene;
-    scene.Build(o.nScene, &device);
-    scene.CreateEffects(&device);
-    POINT origin{0, -g_nToolbarHeight};
-    scene.MoveEffects(&origin);
-    scene.StartEffects();
+    BuildAndStartScene(&scene, o.pScene->nCommand, &device);
 
-    CSoftDC dc(kWidth, kSceneHeight + kLegendHeight);
-    scene.Draw(&dc);
-
-    const auto force = [&](int x, int y) {
-        return device.Core()->ComputeTotalForce(
-            KesProbe{static_cast<double>(x), static_cast<double>(y), kProbeVx, kProbeVy});
+    const QImage sceneImage = PaintScene(&scene);
+    const auto force = [&device](double x, double y) {
+        return device.Core()->ComputeTotalForce(KesProbe{x, y, kProbeVx, kProbeVy});
     };
+    std::vector<double> magnitudes(static_cast<std::size_t>(kWidth) * kSceneHeight);
     for (int y = 0; y < kSceneHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
             const KesForce f = force(x, y);
-            const double magnitude = std::hypot(f.x, f.y);
-            if (magnitude > 0.0) {
-                dc.At(x, y) = Mix(dc.At(x, y), Ramp(magnitude / kKesFullForce), 0.75);
-            }
+            magnitudes[PixelIndex(x, y)] = std::hypot(f.x, f.y);
         }
     }
-    for (int y = kArrowStep / 2; y < kSceneHeight; y += kArrowStep) {
-        for (int x = kArrowStep / 2; x < kWidth; x += kArrowStep) {
-            const KesForce f = force(x, y);
-            if (std::hypot(f.x, f.y) >= 0.01 * kKesFullForce) {
-                Arrow(dc, x, y, f);
+
+    QImage figure(kWidth, kSceneHeight + kLegendHeight, QImage::Format_RGB32);
+    figure.fill(Qt::white);
+    PaintField(&figure, sceneImage, magnitudes);
+    {
+        QPainter painter(&figure);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        for (int y = kArrowStep / 2; y < kSceneHeight; y += kArrowStep) {
+            for (int x = kArrowStep / 2; x < kWidth; x += kArrowStep) {
+                const KesForce f = force(x, y);
+                if (std::hypot(f.x, f.y) >= 0.01 * kKesFullForce) {
+                    PaintArrow(&painter, x, y, f);
+                }
             }
         }
+        PaintLegend(&painter, o);
     }
-    Legend(dc, o);
     scene.Clear();
 
-    if (!WritePng(dc, o.out)) {
+    if (!figure.save(QString::fromStdString(o.out))) {
         std::fprintf(stderr, "shapery-forcemap: cannot write %s\n", o.out.c_str());
         return 1;
     }

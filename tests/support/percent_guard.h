@@ -1,7 +1,7 @@
 #pragma once
-// Sets the global force strength for one test and puts the old one back.
+// Sets the Forces commands' strength for one test and puts the old one back.
 
-#include "shapes/shape.h"
+#include "scene/force_levels.h"
 
 class PercentGuard {
 public:

@@ -1,6 +1,7 @@
 #pragma once
-// The force strengths the Forces commands choose from, and the contents of
-// the two demo scenes (built by CShapeScene::Build).
+// The force strengths the Forces commands choose from, and the store of the
+// strength in force. The store belongs to this layer; the shapes below it
+// read it only through CurrentForcePercent (shapes/shape.h).
 
 #include "platform/win_types.h"
 
