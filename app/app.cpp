@@ -1,7 +1,10 @@
 #include "app/app.h"
 
+#include <QCursor>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QStatusBar>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -18,13 +21,14 @@
 
 namespace {
 CShaperyDemoApp* g_pApp = nullptr;
+// The pointer follows the device at about the screen's refresh rate.
+constexpr int kDeviceTimerMs = 16;
 }  // namespace
 
 CShaperyDemoApp* AfxGetApp() { return g_pApp; }
 
 CShaperyDemoApp::CShaperyDemoApp()
-    : m_pMouse(nullptr),
-      m_nSceneCmd(ID_VIEW_EDGES),
+    : m_nSceneCmd(ID_VIEW_EDGES),
       m_nForceCmd(ID_FORCES_MAX),
       m_bClipCursor(TRUE)
 {
@@ -38,8 +42,7 @@ CShaperyDemoApp::~CShaperyDemoApp()
     // shapes and their effects after the device is gone; the force library
     // allows that order. A device still running (no ExitInstance) stops
     // before the window it reads the pointer from.
-    delete m_pMouse;
-    m_pMouse = nullptr;
+    DeleteDevice();
     m_pMainWnd.reset();
     if (g_pApp == this) {
         g_pApp = nullptr;
@@ -68,31 +71,76 @@ BOOL CShaperyDemoApp::InitInstance(const QString& strDocument)
         return FALSE;
     }
 
-    m_pMouse = new CKesMouse;
-    // The window handle the device gets is the frame's pointer source.
+    m_pMouse = std::make_unique<CKesMouse>();
+    // The device reads the system pointer from the frame.
     IPointerSource* pWindow = m_pMainWnd.get();
-    if (m_pMouse->Initialize(nullptr, pWindow, 4, TRUE) == 0) {
-        // Ending with status 0 here would report a failure as success.
-        std::fprintf(stderr, "shapery-demo: the force-feedback device \"%s\" did not initialise\n",
-                     m_pMouse->DeviceName().c_str());
-        delete m_pMouse;
-        m_pMouse = nullptr;
+    if (m_pMouse->Initialize(pWindow, CKesMouse::ChooseDeviceName(m_strDeviceOption)) == 0) {
+        // Ending with status 0 here would report a failure as success. The
+        // device has said why, when it knows.
+        if (m_pMouse->LastError().empty()) {
+            std::fprintf(stderr,
+                         "shapery-demo: the force-feedback device \"%s\" did not initialise\n",
+                         m_pMouse->DeviceName().c_str());
+        }
+        m_pMouse.reset();
         m_nExitCode = 1;
         return FALSE;
     }
+    if (m_pMouse->Caps().bHasPosition) {
+        m_pDeviceTimer = std::make_unique<QTimer>();
+        QObject::connect(m_pDeviceTimer.get(), &QTimer::timeout, [this] { OnDeviceTimer(); });
+        m_pDeviceTimer->start(kDeviceTimerMs);
+    }
 
     m_pMainWnd->show();
+    if (m_pDeviceTimer) {
+        OnDeviceTimer();  // the device's workspace is on the view from the start
+    }
     SelectScene(ID_VIEW_EDGES);
     m_pMainWnd->Commands()->UpdateAll();
     return TRUE;
 }
 
+void CShaperyDemoApp::DeleteDevice()
+{
+    m_pDeviceTimer.reset();
+    // Stops the servo, then stops, zeroes and erases the device's force
+    // before its file is closed.
+    m_pMouse.reset();
+}
+
+void CShaperyDemoApp::OnDeviceTimer()
+{
+    if (!m_pMouse || !m_pMainWnd) {
+        return;
+    }
+    const CShaperyDemoView* pView = m_pMainWnd->View();
+    if (pView != nullptr) {
+        const QPoint topLeft = pView->mapToGlobal(QPoint(0, 0));
+        const RECT rc{topLeft.x(), topLeft.y(), topLeft.x() + pView->width(),
+                      topLeft.y() + pView->height()};
+        if (rc.left != m_rcDeviceArea.left || rc.top != m_rcDeviceArea.top ||
+            rc.right != m_rcDeviceArea.right || rc.bottom != m_rcDeviceArea.bottom) {
+            m_rcDeviceArea = rc;
+            m_pMouse->SetScreenArea(rc);
+        }
+    }
+    POINT pt{0, 0};
+    if (m_pMouse->DevicePointer(&pt) && QCursor::pos() != QPoint(pt.x, pt.y)) {
+        QCursor::setPos(pt.x, pt.y);
+    }
+    const std::string strFault = m_pMouse->TakeFault();
+    if (!strFault.empty()) {
+        std::fprintf(stderr, "shapery-demo: %s\n", strFault.c_str());
+        m_pMainWnd->statusBar()->showMessage(QString::fromStdString(strFault));
+        // Nothing more will come from the device: the mouse goes on alone.
+        m_pDeviceTimer->stop();
+    }
+}
+
 int CShaperyDemoApp::ExitInstance()
 {
-    if (m_pMouse != nullptr) {
-        delete m_pMouse;
-        m_pMouse = nullptr;
-    }
+    DeleteDevice();
     // The window goes after the device, whose servo thread asks the window
     // where the pointer is until the device stops.
     m_pMainWnd.reset();
@@ -106,12 +154,12 @@ void CShaperyDemoApp::SelectScene(UINT nSceneCmd)
     } else if (nSceneCmd == ID_VIEW_TEXTURES) {
         m_pMainWnd->setWindowTitle(QStringLiteral("Textures Demo"));
     }
-    m_scene.Build(nSceneCmd, m_pMouse);
+    m_scene.Build(nSceneCmd, m_pMouse.get());
     ++m_nSceneBuilds;
     // Pending paints run now, already with the new shapes and before any
     // effect exists.
     m_pMainWnd->UpdateWindow();
-    m_scene.CreateEffects(m_pMouse);
+    m_scene.CreateEffects(m_pMouse.get());
     POINT origin = m_pMainWnd->ClientOriginOnScreen();
     m_scene.MoveEffects(&origin);
     m_scene.StartEffects();

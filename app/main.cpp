@@ -43,6 +43,7 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     ConfigureApplication();
+    theApp.SetDeviceOption(cmd.device.toStdString());
     if (!theApp.InitInstance(cmd.document)) {
         theApp.ExitInstance();
         return theApp.ExitCode();
