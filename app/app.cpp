@@ -134,7 +134,9 @@ void CShaperyDemoApp::OnDeviceTimer()
         std::fprintf(stderr, "shapery-demo: %s\n", strFault.c_str());
         m_pMainWnd->statusBar()->showMessage(QString::fromStdString(strFault));
         // Nothing more will come from the device: the mouse goes on alone.
-        m_pDeviceTimer->stop();
+        if (m_pDeviceTimer) {
+            m_pDeviceTimer->stop();
+        }
     }
 }
 

@@ -42,11 +42,13 @@ bool CKesProbeSelector::GetCursorPos(POINT* pPoint)
     POINT ptPointer{0, 0};
     const bool bPointer = m_pPointer != nullptr && m_pPointer->GetCursorPos(&ptPointer);
     if (bPointer && (!m_bHavePointer || !Same(ptPointer, m_lastPointer))) {
-        m_bHavePointer = true;
-        m_lastPointer = ptPointer;
-        if (!bDevice || !IsRecentDevicePoint(ptPointer)) {
+        // Where the pointer first is is no move: a device that is there
+        // from the start leads until the mouse really moves.
+        if (m_bHavePointer && (!bDevice || !IsRecentDevicePoint(ptPointer))) {
             m_bDeviceLeads = false;
         }
+        m_bHavePointer = true;
+        m_lastPointer = ptPointer;
     }
 
     if (m_bDeviceLeads) {

@@ -2,7 +2,8 @@
 // The probe of a device that has a position of its own: whichever of the
 // device and the system pointer moved last. A system pointer that arrives
 // where the device recently was is the program moving the pointer after the
-// device, not the mouse, and does not take the lead.
+// device, not the mouse, and does not take the lead. At the start the
+// device leads as soon as it reports a position.
 
 #include <array>
 #include <atomic>

@@ -107,8 +107,8 @@ TEST_F(EvdevBackend, DeletingTheMouseLeavesTheDeviceTheSameWay)
 {
     Open();
     {
+        FakePointer pointer;  // outlives the mouse, which reads it
         CKesMouse mouse;
-        FakePointer pointer;
         ASSERT_NE(mouse.Initialize(&pointer, std::move(m_pBackend), "evdev"), 0);
         EXPECT_TRUE(mouse.IsServoRunning());
     }
@@ -530,6 +530,24 @@ public:
     KesPoint at;
 };
 
+TEST(ProbeSelector, StickThereFromTheStartLeadsUntilTheMouseMoves)
+{
+    FakePointer pointer;
+    StubBackend stick;
+    CKesProbeSelector selector(&pointer, &stick);
+    pointer.MoveTo(10, 10);
+    stick.bHas = true;
+    stick.at = KesPoint{300, 200};
+    POINT pt{0, 0};
+    ASSERT_TRUE(selector.GetCursorPos(&pt));
+    EXPECT_EQ(pt.x, 300);
+    EXPECT_TRUE(selector.DevicePointer(&pt));
+    pointer.MoveTo(11, 10);
+    ASSERT_TRUE(selector.GetCursorPos(&pt));
+    EXPECT_EQ(pt.x, 11);
+    EXPECT_FALSE(selector.DevicePointer(&pt));
+}
+
 TEST(ProbeSelector, WhicheverMovedLastLeads)
 {
     FakePointer pointer;
@@ -545,6 +563,7 @@ TEST(ProbeSelector, WhicheverMovedLastLeads)
     };
     const Step steps[] = {
         {"mouse alone", 10, -1, 10, false},
+        {"mouse moves", 12, -1, 12, false},
         {"stick moves", -1, 50, 50, true},
         {"pointer warped to the stick", 50, -1, 50, true},
         {"stick moves on before the warp lands", 50, 60, 60, true},

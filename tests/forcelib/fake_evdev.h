@@ -13,6 +13,7 @@
 
 #include <linux/input.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <deque>
