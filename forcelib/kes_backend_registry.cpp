@@ -15,11 +15,9 @@ std::unique_ptr<IKesDeviceBackend> Make()
 }
 
 const std::array<KesBackendEntry, 3> kTable{{
-    {"sim", "the simulated device (the default)", &Make<CKesSimBackend>},
-    {"none", "no device: the program does not start (to try the failure path)",
-     &Make<CKesNullBackend>},
-    {"evdev", "a force-feedback joystick; evdev:PATH names its event device",
-     &Make<CKesEvdevBackend>},
+    {"sim", &Make<CKesSimBackend>},
+    {"none", &Make<CKesNullBackend>},
+    {"evdev", &Make<CKesEvdevBackend>},
 }};
 
 }  // namespace

@@ -12,7 +12,6 @@
 
 struct KesBackendEntry {
     const char* pszName;
-    const char* pszSummary;  // one line for --help and error messages
     std::unique_ptr<IKesDeviceBackend> (*pfnMake)();
 };
 

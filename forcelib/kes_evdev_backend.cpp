@@ -188,6 +188,9 @@ double CKesEvdevBackend::MapAxis(int nValue, int nMin, int nMax, bool bInvert, L
 bool CKesEvdevBackend::Open(const std::string& strArgument, std::string* pError)
 {
     Close();
+    m_bFailed.store(false);
+    m_bFaultPending.store(false);
+    m_bHavePosition = false;
     if (!ParseArgument(strArgument, &m_options, pError)) {
         return false;
     }
@@ -478,6 +481,7 @@ KesEvdevDeviceInfo CKesEvdevBackend::Describe(IKesEvdevSys* pSys, const std::str
         return info;
     }
     info.strName = pSys->Name();
+    info.nEffectSlots = std::max(pSys->EffectSlots(), 0);
     for (const NamedCode& e : kEffects) {
         if (pSys->HasEvent(EV_FF, e.code)) {
             info.effects.emplace_back(e.name);
@@ -528,7 +532,11 @@ std::string CKesEvdevBackend::FormatList(const std::vector<KesEvdevDeviceInfo>& 
     for (const KesEvdevDeviceInfo& d : devices) {
         out += d.strPath + ": " +
                (d.strName.empty() ? "(name unknown)" : "\"" + Printable(d.strName) + "\"") + "\n";
-        out += "  force feedback: " + join(d.effects) + "\n";
+        out += "  force feedback: " + join(d.effects);
+        if (d.nEffectSlots > 0) {
+            out += " (" + std::to_string(d.nEffectSlots) + " effects at once)";
+        }
+        out += "\n";
         out += "  axes: " + join(d.axes) + "\n";
         out += d.bSuitable ? "  suitable: yes (--device evdev:" + d.strPath + ")\n"
                            : "  suitable: no, " + d.strWhyNot + "\n";

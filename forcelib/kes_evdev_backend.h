@@ -44,6 +44,7 @@ struct KesEvdevDeviceInfo {
     std::string strName;
     std::vector<std::string> effects;  // "constant", "periodic", ...
     std::vector<std::string> axes;     // "X [-32768, 32767]", ...
+    int nEffectSlots = 0;              // effects it holds at once, when known
     bool bSuitable = false;
     std::string strWhyNot;  // when not suitable
 };

@@ -388,6 +388,19 @@ TEST_F(EvdevBackend, UnplugSeenWhileReadingIsTheSameFault)
     EXPECT_TRUE(Contains(m_pBackend->TakeFault(), "unplugged"));
 }
 
+TEST_F(EvdevBackend, EffectLostBehindTheProgramsBackIsAFaultToo)
+{
+    Open();
+    m_pDev->table[0].reset();  // the device refuses the id from now on
+    m_pBackend->OutputForce(KesForce{3000, 0}, milliseconds(0));
+    const std::string fault = m_pBackend->TakeFault();
+    EXPECT_TRUE(Contains(fault, std::string(kStick) + ": cannot update the force: ")) << fault;
+    EXPECT_TRUE(Contains(fault, "forces stopped")) << fault;
+    const int calls = m_pDev->nCalls;
+    m_pBackend->OutputForce(KesForce{6000, 0}, milliseconds(100));
+    EXPECT_EQ(m_pDev->nCalls, calls);
+}
+
 struct OpenFault {
     const char* name;
     const char* argument;
@@ -477,12 +490,12 @@ TEST_F(EvdevBackend, ListingShowsEachDeviceWithItsEffectsAxesAndVerdict)
     const std::string text =
         CKesEvdevBackend::FormatList(CKesEvdevBackend::Scan(FakeFactory(m_pWorld)));
     EXPECT_TRUE(Contains(text, "/dev/input/event3: \"Fake Force Stick\"\n"
-                               "  force feedback: constant, gain, autocentre\n"
+                               "  force feedback: constant, gain, autocentre (4 effects at once)\n"
                                "  axes: X [0, 63936], Y [0, 63936]\n"
                                "  suitable: yes (--device evdev:/dev/input/event3)\n"))
         << text;
     EXPECT_TRUE(Contains(text, "/dev/input/event4: \"Fake Force Stick\"\n"
-                               "  force feedback: gain, autocentre\n"))
+                               "  force feedback: gain, autocentre (4 effects at once)\n"))
         << text;
     EXPECT_TRUE(Contains(text, "suitable: no, it has no constant force (FF_CONSTANT)")) << text;
     EXPECT_TRUE(Contains(text, "/dev/input/event5: (name unknown)\n")) << text;
