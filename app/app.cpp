@@ -1,8 +1,11 @@
 #include "app/app.h"
 
+#include <QCursor>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QStatusBar>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -21,13 +24,14 @@
 
 namespace {
 CShaperyDemoApp* g_pApp = nullptr;
+// The pointer follows the device at about the screen's refresh rate.
+constexpr int kDeviceTimerMs = 16;
 }  // namespace
 
 CShaperyDemoApp* AfxGetApp() { return g_pApp; }
 
 CShaperyDemoApp::CShaperyDemoApp()
-    : m_pMouse(nullptr),
-      m_nSceneCmd(Scenes().front().nCommand),
+    : m_nSceneCmd(Scenes().front().nCommand),
       m_nForceCmd(ID_FORCES_MAX),
       m_bClipCursor(TRUE),
       m_bForceOverlay(FALSE)
@@ -42,7 +46,7 @@ CShaperyDemoApp::~CShaperyDemoApp()
     // shapes and their effects after the device is gone; the force library
     // allows that order. A device still running (no ExitInstance) stops
     // before the window it reads the pointer from.
-    DeleteMouse();
+    DeleteDevice();
     m_pMainWnd.reset();
     if (g_pApp == this) {
         g_pApp = nullptr;
@@ -78,45 +82,89 @@ BOOL CShaperyDemoApp::InitInstance(const QString& strDocument)
         return FALSE;
     }
 
-    m_pMouse = new CKesMouse;
-    // The window handle the device gets is the frame's pointer source.
+    m_pMouse = std::make_unique<CKesMouse>();
+    // The device reads the system pointer from the frame.
     IPointerSource* pWindow = m_pMainWnd.get();
-    if (m_pMouse->Initialize(nullptr, pWindow, 4, TRUE) == 0) {
-        // Ending with status 0 here would report a failure as success.
-        std::fprintf(stderr, "shapery-demo: the force-feedback device \"%s\" did not initialise\n",
-                     m_pMouse->DeviceName().c_str());
-        delete m_pMouse;
-        m_pMouse = nullptr;
+    if (m_pMouse->Initialize(pWindow, CKesMouse::ChooseDeviceName(m_strDeviceOption)) == 0) {
+        // Ending with status 0 here would report a failure as success. The
+        // device has said why, when it knows.
+        if (m_pMouse->LastError().empty()) {
+            std::fprintf(stderr,
+                         "shapery-demo: the force-feedback device \"%s\" did not initialise\n",
+                         m_pMouse->DeviceName().c_str());
+        }
+        m_pMouse.reset();
         m_nExitCode = 1;
         return FALSE;
     }
+    if (m_pMouse->Caps().bHasPosition) {
+        m_pDeviceTimer = std::make_unique<QTimer>();
+        QObject::connect(m_pDeviceTimer.get(), &QTimer::timeout, [this] { OnDeviceTimer(); });
+        m_pDeviceTimer->start(kDeviceTimerMs);
+    }
 
-    m_pForceSource = std::make_unique<CMouseStateSource>(m_pMouse);
+    m_pForceSource = std::make_unique<CMouseStateSource>(m_pMouse.get());
     m_pMainWnd->View()->SetForceStateSource(m_pForceSource.get());
 
     m_pMainWnd->show();
+    if (m_pDeviceTimer) {
+        OnDeviceTimer();  // the device's workspace is on the view from the start
+    }
     SelectScene(m_nSceneCmd);
     m_pMainWnd->Commands()->UpdateAll();
     return TRUE;
 }
 
-int CShaperyDemoApp::ExitInstance()
+void CShaperyDemoApp::DeleteDevice()
 {
-    DeleteMouse();
-    // The window goes after the device, whose servo thread asks the window
-    // where the pointer is until the device stops.
-    m_pMainWnd.reset();
-    return m_nExitCode;
-}
-
-void CShaperyDemoApp::DeleteMouse()
-{
+    m_pDeviceTimer.reset();
     if (m_pMainWnd != nullptr && m_pMainWnd->View() != nullptr) {
         m_pMainWnd->View()->SetForceStateSource(nullptr);
     }
     m_pForceSource.reset();
-    delete m_pMouse;
-    m_pMouse = nullptr;
+    // Stops the servo, then stops, zeroes and erases the device's force
+    // before its file is closed.
+    m_pMouse.reset();
+}
+
+void CShaperyDemoApp::OnDeviceTimer()
+{
+    if (!m_pMouse || !m_pMainWnd) {
+        return;
+    }
+    const CShaperyDemoView* pView = m_pMainWnd->View();
+    if (pView != nullptr) {
+        const QPoint topLeft = pView->mapToGlobal(QPoint(0, 0));
+        const RECT rc{topLeft.x(), topLeft.y(), topLeft.x() + pView->width(),
+                      topLeft.y() + pView->height()};
+        if (rc.left != m_rcDeviceArea.left || rc.top != m_rcDeviceArea.top ||
+            rc.right != m_rcDeviceArea.right || rc.bottom != m_rcDeviceArea.bottom) {
+            m_rcDeviceArea = rc;
+            m_pMouse->SetScreenArea(rc);
+        }
+    }
+    POINT pt{0, 0};
+    if (m_pMouse->DevicePointer(&pt) && QCursor::pos() != QPoint(pt.x, pt.y)) {
+        QCursor::setPos(pt.x, pt.y);
+    }
+    const std::string strFault = m_pMouse->TakeFault();
+    if (!strFault.empty()) {
+        std::fprintf(stderr, "shapery-demo: %s\n", strFault.c_str());
+        m_pMainWnd->statusBar()->showMessage(QString::fromStdString(strFault));
+        // Nothing more will come from the device: the mouse goes on alone.
+        if (m_pDeviceTimer) {
+            m_pDeviceTimer->stop();
+        }
+    }
+}
+
+int CShaperyDemoApp::ExitInstance()
+{
+    DeleteDevice();
+    // The window goes after the device, whose servo thread asks the window
+    // where the pointer is until the device stops.
+    m_pMainWnd.reset();
+    return m_nExitCode;
 }
 
 void CShaperyDemoApp::SelectScene(UINT nSceneCmd)
@@ -124,12 +172,12 @@ void CShaperyDemoApp::SelectScene(UINT nSceneCmd)
     if (const SceneRow* pRow = FindScene(nSceneCmd); pRow != nullptr) {
         m_pMainWnd->setWindowTitle(QString::fromUtf8(pRow->pszTitle));
     }
-    m_scene.Build(nSceneCmd, m_pMouse);
+    m_scene.Build(nSceneCmd, m_pMouse.get());
     ++m_nSceneBuilds;
     // Pending paints run now, already with the new shapes and before any
     // effect exists.
     m_pMainWnd->UpdateWindow();
-    m_scene.CreateEffects(m_pMouse);
+    m_scene.CreateEffects(m_pMouse.get());
     POINT origin = m_pMainWnd->ClientOriginOnScreen();
     m_scene.MoveEffects(&origin);
     m_scene.StartEffects();

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 
 #include "platform/win_types.h"
 #include "scene/shape_scene.h"
@@ -15,6 +16,7 @@ class CCmdUI;
 class CMainFrame;
 class CMouseStateSource;
 class CShaperyDemoDoc;
+class QTimer;
 
 class CShaperyDemoApp {
 public:
@@ -29,6 +31,14 @@ public:
     virtual BOOL InitInstance(const QString& strDocument = QString());
     // Deletes the device; returns the process's exit status.
     virtual int ExitInstance();
+    // The force-feedback device to use (--device); empty: KES_DEVICE or the
+    // simulated device. Takes effect at InitInstance.
+    void SetDeviceOption(const std::string& strDevice) { m_strDeviceOption = strDevice; }
+
+    // At user-interface rate: moves the system pointer after a device that
+    // has a position of its own, keeps the device's workspace on the view,
+    // and reports a device that stopped.
+    void OnDeviceTimer();
 
     void SelectScene(UINT nSceneCmd);
 
@@ -56,7 +66,7 @@ public:
     // How often the scene has been built; for observing the command table.
     int SceneBuildCount() const { return m_nSceneBuilds; }
 
-    CKesMouse* m_pMouse;
+    std::unique_ptr<CKesMouse> m_pMouse;
     CShapeScene m_scene;
     UINT m_nSceneCmd;
     UINT m_nForceCmd;
@@ -65,11 +75,16 @@ public:
     BOOL m_bForceOverlay;
 
 private:
-    // Takes the overlay's reading away from the device, then deletes it.
-    void DeleteMouse();
+    // Takes the overlay's reading away from the device, then stops and
+    // deletes the device.
+    void DeleteDevice();
 
     std::unique_ptr<CShaperyDemoDoc> m_pDocument;
     std::unique_ptr<CMainFrame> m_pMainWnd;
+
+    std::string m_strDeviceOption;
+    std::unique_ptr<QTimer> m_pDeviceTimer;
+    RECT m_rcDeviceArea{0, 0, 0, 0};
     int m_nExitCode = 0;
     int m_nSceneBuilds = 0;
     std::unique_ptr<CMouseStateSource> m_pForceSource;

@@ -8,6 +8,8 @@
 
 #include "shapery_version.h"
 
+#include "forcelib/kes_evdev_backend.h"
+
 namespace {
 constexpr const char* kProgram = "shapery-demo";
 
@@ -82,7 +84,7 @@ int ParseCommandLine(const QStringList& arguments, CommandLine* pOut)
         QStringLiteral("Demonstration of a force-feedback mouse: shapes whose walls, textures and\n"
                        "damping can be felt. Without a device it runs on a simulated one.\n\n"
                        "Environment:\n"
-                       "  KES_DEVICE  force-feedback device: sim (the default) or none\n"
+                       "  KES_DEVICE  force-feedback device, as for --device\n"
                        "  KES_TRACE   1 prints the force the hand would feel, on stderr\n\n"
                        "Qt's standard options (-platform, -display, -style and the others)\n"
                        "are accepted too."));
@@ -90,8 +92,21 @@ int ParseCommandLine(const QStringList& arguments, CommandLine* pOut)
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Show the version and exit."));
+    const QCommandLineOption device(
+        QStringLiteral("device"),
+        QStringLiteral("Force-feedback device: sim (the default), none, evdev (the first "
+                       "force-feedback joystick) or evdev:PATH, each evdev name optionally "
+                       "followed by ,invert-x ,invert-y ,force-invert-x ,force-invert-y "
+                       ",rate=HZ. Wins over KES_DEVICE."),
+        QStringLiteral("NAME"));
+    const QCommandLineOption listDevices(
+        QStringLiteral("list-devices"),
+        QStringLiteral("List the input event devices, whether each can serve as the "
+                       "force-feedback device, and exit."));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(device);
+    parser.addOption(listDevices);
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("A document to open (optional; it is not read)."),
                                  QStringLiteral("[FILE]"));
@@ -149,6 +164,12 @@ int ParseCommandLine(const QStringList& arguments, CommandLine* pOut)
         std::printf("%s\n", qUtf8Printable(VersionLine()));
         return 0;
     }
+    if (parser.isSet(listDevices)) {
+        const auto devices = CKesEvdevBackend::Scan(&KesMakeRealEvdevSys);
+        std::fputs(CKesEvdevBackend::FormatList(devices).c_str(), stdout);
+        return 0;
+    }
+    pOut->device = parser.value(device);
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1) {
         std::fprintf(stderr, "%s: at most one FILE may be given\n", kProgram);

@@ -15,12 +15,13 @@ struct CommandLine {
     std::vector<int> toolkitArguments;
     QString platform;  // the value of -platform, or empty
     QString display;   // the value of -display, or empty
+    QString device;    // --device NAME, or empty
 };
 
 // Parses the arguments (program name first). Returns -1 to go on, or the
-// exit status when the program should end now (after --help, --version or
-// an error, each printed). Qt's own options are set aside for QApplication
-// rather than rejected.
+// exit status when the program should end now (after --help, --version,
+// --list-devices or an error, each printed). Qt's own options are set aside
+// for QApplication rather than rejected.
 int ParseCommandLine(const QStringList& arguments, CommandLine* pOut);
 
 // Names and version of the running application.

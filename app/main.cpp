@@ -59,6 +59,7 @@ int main(int argc, char* argv[])
     toolkitArgv.push_back(nullptr);
     QApplication app(toolkitArgc, toolkitArgv.data());
     ConfigureApplication();
+    theApp.SetDeviceOption(cmd.device.toStdString());
     if (!theApp.InitInstance(cmd.document)) {
         theApp.ExitInstance();
         return theApp.ExitCode();

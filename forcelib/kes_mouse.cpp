@@ -1,5 +1,7 @@
 #include "forcelib/kes_mouse.h"
 
+#include "forcelib/kes_backend_registry.h"
+#include "forcelib/kes_probe_selector.h"
 #include "forcelib/kes_servo.h"
 #include "forcelib/kes_trace.h"
 #include "platform/pointer_source.h"
@@ -10,20 +12,19 @@
 
 namespace {
 
-// The setting comes from outside the program: print it with anything that
-// is not plain printable ASCII escaped, and cut it short, so that a hostile
-// value cannot mess up the terminal or flood it.
-std::string Printable(const char* value)
+// Device names and paths come from outside the program: print them with
+// anything that is not plain printable ASCII escaped, and cut them short,
+// so that a hostile value cannot mess up the terminal or flood it.
+std::string Printable(const std::string& value, std::size_t nMaxShown)
 {
-    constexpr std::size_t kMaxShown = 64;
     std::string out;
     std::size_t shown = 0;
-    for (const char* p = value; *p != '\0'; ++p, ++shown) {
-        if (shown == kMaxShown) {
+    for (const char ch : value) {
+        if (shown++ == nMaxShown) {
             out += "...";
             break;
         }
-        const auto c = static_cast<unsigned char>(*p);
+        const auto c = static_cast<unsigned char>(ch);
         if (c >= 0x20 && c < 0x7F && c != '\\') {
             out += static_cast<char>(c);
         } else {
@@ -34,6 +35,9 @@ std::string Printable(const char* value)
     }
     return out;
 }
+
+constexpr std::size_t kMaxNameShown = 64;
+constexpr std::size_t kMaxErrorShown = 400;
 
 }  // namespace
 
@@ -48,6 +52,11 @@ void CKesMouse::StopServo()
     }
     m_pTrace.reset();  // prints its last line, the zero, while the servo is still there
     m_pServo.reset();
+    m_pSelector.reset();
+    if (m_pBackend) {
+        m_pBackend->Close();  // no tick runs any more
+        m_pBackend.reset();
+    }
 }
 
 KesForce CKesMouse::LastForce() const
@@ -60,26 +69,85 @@ KesServoRecord CKesMouse::LastRecord() const
     return m_pServo ? m_pServo->Servo().LastRecord() : KesServoRecord{};
 }
 
+std::string CKesMouse::ChooseDeviceName(const std::string& strOption)
+{
+    if (!strOption.empty()) {
+        return strOption;
+    }
+    const char* env = std::getenv("KES_DEVICE");
+    return (env == nullptr || *env == '\0') ? std::string("sim") : std::string(env);
+}
+
 int CKesMouse::Initialize(void* /*hInstance*/, void* hWnd, DWORD /*dwVersion*/, int /*bExclusive*/)
 {
-    const char* env = std::getenv("KES_DEVICE");
-    const std::string name = (env == nullptr || *env == '\0') ? std::string("sim") : Printable(env);
-    SetDeviceName(name);
-    if (name == "sim") {
-        StopServo();
-        m_hWnd = hWnd;
-        Core()->Open();
-        m_pServo = std::make_unique<CKesServoThread>(Core(), static_cast<IPointerSource*>(hWnd));
-        if (KesTraceRequested()) {
-            m_pTrace = std::make_unique<CKesTraceThread>(m_pServo->Servo(), stderr);
+    return Initialize(static_cast<IPointerSource*>(hWnd), ChooseDeviceName(std::string()));
+}
+
+int CKesMouse::Initialize(IPointerSource* pPointer, const std::string& strDeviceName)
+{
+    StopServo();
+    m_strError.clear();
+    SetDeviceName(Printable(strDeviceName, kMaxNameShown));
+    std::string argument;
+    const KesBackendEntry* pEntry = KesFindBackend(strDeviceName, &argument);
+    if (pEntry == nullptr) {
+        m_strError = "unknown force-feedback device \"" + DeviceName() +
+                     "\" (known: " + KesBackendNames() + ")";
+        std::fprintf(stderr, "kesforce: %s\n", m_strError.c_str());
+        return 0;
+    }
+    std::unique_ptr<IKesDeviceBackend> pBackend = pEntry->pfnMake();
+    std::string error;
+    if (!pBackend->Open(argument, &error)) {
+        if (!error.empty()) {
+            m_strError = Printable(error, kMaxErrorShown);
+            std::fprintf(stderr, "kesforce: %s\n", m_strError.c_str());
         }
-        return 1;
+        return 0;
     }
-    if (name != "none") {
-        std::fprintf(stderr,
-                     "kesforce: unknown force-feedback device \"%s\" in KES_DEVICE "
-                     "(known: sim, none)\n",
-                     name.c_str());
+    return Initialize(pPointer, std::move(pBackend), strDeviceName);
+}
+
+int CKesMouse::Initialize(IPointerSource* pPointer, std::unique_ptr<IKesDeviceBackend> pBackend,
+                          const std::string& strDeviceName)
+{
+    StopServo();
+    SetDeviceName(Printable(strDeviceName, kMaxNameShown));
+    m_hWnd = pPointer;
+    m_pBackend = std::move(pBackend);
+    const KesBackendCaps caps = m_pBackend->Caps();
+    m_pSelector = std::make_unique<CKesProbeSelector>(pPointer, caps.bHasPosition ? m_pBackend.get()
+                                                                                  : nullptr);
+    KesServoSettings settings;
+    settings.dOutputRateHz = caps.dOutputRateHz;
+    Core()->Open();
+    m_pServo = std::make_unique<CKesServoThread>(
+        Core(), m_pSelector.get(), std::chrono::milliseconds(1),
+        std::function<void(std::chrono::nanoseconds)>{}, settings, m_pBackend.get());
+    if (KesTraceRequested()) {
+        m_pTrace = std::make_unique<CKesTraceThread>(m_pServo->Servo(), stderr);
     }
-    return 0;
+    return 1;
+}
+
+KesBackendCaps CKesMouse::Caps() const
+{
+    return m_pBackend ? m_pBackend->Caps() : KesBackendCaps{};
+}
+
+bool CKesMouse::DevicePointer(POINT* pPoint) const
+{
+    return m_pSelector != nullptr && m_pSelector->DevicePointer(pPoint);
+}
+
+void CKesMouse::SetScreenArea(const RECT& rcScreen)
+{
+    if (m_pBackend) {
+        m_pBackend->SetScreenArea(rcScreen);
+    }
+}
+
+std::string CKesMouse::TakeFault()
+{
+    return m_pBackend ? Printable(m_pBackend->TakeFault(), kMaxErrorShown) : std::string();
 }

@@ -1,19 +1,24 @@
 #pragma once
-// The force-feedback mouse. Which device backs it is chosen by the
-// environment setting KES_DEVICE:
-//   unset or "sim"  the simulated device, always available;
-//   "none"          a device that never initialises;
-//   anything else   unknown: Initialize fails and says so on stderr.
-// The simulated device runs a 1 kHz servo loop on a thread of its own from
-// Initialize until the mouse is deleted. With KES_TRACE=1 it prints the
-// force it renders to stderr (see kes_trace.h).
+// The force-feedback mouse. Which device backs it is chosen by name (see
+// kes_backend_registry.h): the --device option, else the environment
+// setting KES_DEVICE, else "sim":
+//   "sim"            the simulated device, always available;
+//   "none"           a device that never initialises;
+//   "evdev[:PATH]"   a force-feedback joystick (kes_evdev_backend.h);
+//   anything else    unknown: Initialize fails and says so on stderr.
+// A 1 kHz servo loop runs on a thread of its own from Initialize until the
+// mouse is deleted, and hands every tick's force to the device. With
+// KES_TRACE=1 it prints the force it renders to stderr (see kes_trace.h).
 
 #include <memory>
+#include <string>
 
 #include "forcelib/kes_device.h"
+#include "forcelib/kes_device_backend.h"
 #include "forcelib/kes_types.h"
 #include "platform/win_types.h"
 
+class CKesProbeSelector;
 class CKesServoThread;
 struct KesServoRecord;
 class CKesTraceThread;
@@ -22,15 +27,25 @@ class IPointerSource;
 class CKesMouse : public CKesDevice {
 public:
     CKesMouse();
-    // Stops the servo loop (the force drops to zero) before the device closes.
+    // Stops the servo loop (the force drops to zero), then stops, zeroes and
+    // erases the device's force before the device closes.
     ~CKesMouse() override;
 
-    // hInstance: the program's module handle (unused here). hWnd: the main
-    // window's handle, which for this library is an IPointerSource* that
-    // reports the cursor in screen coordinates (null: no pointer, the probe
-    // stays put); it must outlive the mouse. dwVersion: the interface version
-    // the caller speaks (4). bExclusive: TRUE to own the device. Returns
-    // nonzero on success.
+    // The device name to use: strOption when not empty, else KES_DEVICE
+    // when set and not empty, else "sim".
+    static std::string ChooseDeviceName(const std::string& strOption);
+
+    // pPointer reports the system pointer in screen coordinates (null: no
+    // pointer; a device without a position of its own then stays put); it
+    // must outlive the mouse. Returns nonzero on success; on failure the
+    // reason is in LastError() and, when there is one, on stderr.
+    int Initialize(IPointerSource* pPointer, const std::string& strDeviceName);
+    // The same with a backend already opened (tests, tools).
+    int Initialize(IPointerSource* pPointer, std::unique_ptr<IKesDeviceBackend> pBackend,
+                   const std::string& strDeviceName);
+    // hInstance: unused. hWnd: an IPointerSource* as above. dwVersion: the
+    // interface version the caller speaks (4). bExclusive: TRUE to own the
+    // device. The device name comes from KES_DEVICE.
     int Initialize(void* hInstance, void* hWnd, DWORD dwVersion, int bExclusive);
 
     void* Window() const { return m_hWnd; }
@@ -40,11 +55,26 @@ public:
     KesServoRecord LastRecord() const;
     // True while the servo loop runs.
     bool IsServoRunning() const { return m_pServo != nullptr; }
+    // Why the last Initialize failed, or empty.
+    const std::string& LastError() const { return m_strError; }
+
+    // The device's capabilities; a default when none is open.
+    KesBackendCaps Caps() const;
+    // Where the device puts the system pointer while it moved last (rather
+    // than the mouse); false otherwise.
+    bool DevicePointer(POINT* pPoint) const;
+    // The screen rectangle a device with its own position maps onto.
+    void SetScreenArea(const RECT& rcScreen);
+    // A fault that stopped the device's forces while running, once.
+    std::string TakeFault();
 
 private:
     void StopServo();
 
     void* m_hWnd = nullptr;
+    std::string m_strError;
+    std::unique_ptr<IKesDeviceBackend> m_pBackend;
+    std::unique_ptr<CKesProbeSelector> m_pSelector;
     std::unique_ptr<CKesServoThread> m_pServo;
     std::unique_ptr<CKesTraceThread> m_pTrace;
 };

@@ -77,6 +77,9 @@ void CKesServo::Tick(std::chrono::nanoseconds now)
         m_lastRoundedY = ry;
     }
     Publish(KesServoRecord{now, force, probe, m_nTicks, m_nChanges, false, KesPoint{}});
+    if (m_pSink != nullptr) {
+        m_pSink->OutputForce(force, now);
+    }
 }
 
 KesForce CKesServo::Render(std::chrono::nanoseconds now, const KesProbe& probe)
@@ -129,6 +132,9 @@ void CKesServo::Stop()
     }
     record.changes = m_nChanges;
     Publish(record);
+    if (m_pSink != nullptr) {
+        m_pSink->OutputForce(KesForce{}, record.time);
+    }
 }
 
 void CKesServo::Publish(const KesServoRecord& r)
@@ -173,11 +179,13 @@ KesServoRecord CKesServo::LastRecord() const
 
 CKesServoThread::CKesServoThread(KesDeviceCorePtr pCore, IPointerSource* pPointer,
                                  std::chrono::nanoseconds period,
-                                 std::function<void(std::chrono::nanoseconds)> onTick)
-    : m_servo(std::move(pCore), pPointer),
+                                 std::function<void(std::chrono::nanoseconds)> onTick,
+                                 KesServoSettings settings, IKesForceSink* pSink)
+    : m_servo(std::move(pCore), pPointer, settings),
       m_period(period),
       m_onTick(std::move(onTick))
 {
+    m_servo.SetOutputSink(pSink);
     m_thread = std::thread([this] { Run(); });
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "forcelib/device_core.h"
+#include "forcelib/kes_force_sink.h"
 #include "forcelib/kes_types.h"
 
 class IPointerSource;
@@ -70,6 +71,10 @@ public:
     // renders nothing.
     bool IsReader() const { return m_bReader; }
 
+    // The device every tick's force is handed to, from the ticking thread
+    // (Stop hands it a zero). Set it before the first tick; null: none.
+    void SetOutputSink(IKesForceSink* pSink) { m_pSink = pSink; }
+
     // Safe from any thread at any time.
     KesServoRecord LastRecord() const;
     KesForce LastForce() const { return LastRecord().force; }
@@ -90,6 +95,7 @@ private:
     KesServoSettings m_settings;
     bool m_bReader;
     std::atomic<bool> m_bStopped{false};
+    IKesForceSink* m_pSink = nullptr;
 
     // Loop state, touched only by the ticking thread.
     std::vector<Track> m_tracks;
@@ -113,10 +119,12 @@ private:
 class CKesServoThread {
 public:
     // onTick, if given, is called on the servo thread after every tick with
-    // the time the tick was taken at (for timing measurements).
+    // the time the tick was taken at (for timing measurements). pSink, if
+    // given, receives every tick's force and must outlive the thread.
     CKesServoThread(KesDeviceCorePtr pCore, IPointerSource* pPointer,
                     std::chrono::nanoseconds period = std::chrono::milliseconds(1),
-                    std::function<void(std::chrono::nanoseconds)> onTick = {});
+                    std::function<void(std::chrono::nanoseconds)> onTick = {},
+                    KesServoSettings settings = KesServoSettings{}, IKesForceSink* pSink = nullptr);
     CKesServoThread(const CKesServoThread&) = delete;
     CKesServoThread& operator=(const CKesServoThread&) = delete;
     ~CKesServoThread();

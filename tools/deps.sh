@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev libglib2.0-dev libx11-dev
+    qt6-base-dev libglib2.0-dev libx11-dev libevdev-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils imagemagick dbus
     desktop-file-utils appstream dpkg-dev file groff-base lintian

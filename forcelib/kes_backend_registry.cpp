@@ -1,0 +1,56 @@
+#include "forcelib/kes_backend_registry.h"
+
+#include <array>
+
+#include "forcelib/kes_evdev_backend.h"
+#include "forcelib/kes_null_backend.h"
+#include "forcelib/kes_sim_backend.h"
+
+namespace {
+
+template <class T>
+std::unique_ptr<IKesDeviceBackend> Make()
+{
+    return std::make_unique<T>();
+}
+
+const std::array<KesBackendEntry, 3> kTable{{
+    {"sim", &Make<CKesSimBackend>},
+    {"none", &Make<CKesNullBackend>},
+    {"evdev", &Make<CKesEvdevBackend>},
+}};
+
+}  // namespace
+
+std::span<const KesBackendEntry> KesBackendTable() { return kTable; }
+
+const KesBackendEntry* KesFindBackend(std::string_view deviceName, std::string* pArgument)
+{
+    const std::size_t cut = deviceName.find_first_of(":,");
+    const std::string_view name = deviceName.substr(0, cut);
+    for (const KesBackendEntry& entry : kTable) {
+        if (name == entry.pszName) {
+            if (cut == std::string_view::npos) {
+                pArgument->clear();
+            } else if (deviceName[cut] == ':') {
+                pArgument->assign(deviceName.substr(cut + 1));
+            } else {
+                pArgument->assign(deviceName.substr(cut));
+            }
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+std::string KesBackendNames()
+{
+    std::string out;
+    for (const KesBackendEntry& entry : kTable) {
+        if (!out.empty()) {
+            out += ", ";
+        }
+        out += entry.pszName;
+    }
+    return out;
+}

@@ -1,0 +1,545 @@
+#include "forcelib/kes_evdev_backend.h"
+
+#include <libevdev/libevdev.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+
+namespace {
+
+constexpr int kMaxEventsPerRead = 256;
+
+std::string ErrorText(int nErr) { return std::strerror(nErr); }
+
+// A device's name comes from its firmware: show it with anything that is
+// not printable ASCII escaped and cut short.
+std::string Printable(const std::string& text)
+{
+    constexpr std::size_t kMaxShown = 80;
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i == kMaxShown) {
+            out += "...";
+            break;
+        }
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
+            out += static_cast<char>(c);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+std::uint64_t PackArea(const RECT& rc)
+{
+    auto field = [](LONG v) {
+        return static_cast<std::uint64_t>(static_cast<std::uint16_t>(
+            static_cast<std::int16_t>(std::clamp<LONG>(v, -32768, 32767))));
+    };
+    return field(rc.left) << 48 | field(rc.top) << 32 | field(rc.right) << 16 | field(rc.bottom);
+}
+
+RECT UnpackArea(std::uint64_t packed)
+{
+    auto field = [packed](int shift) {
+        return static_cast<LONG>(static_cast<std::int16_t>((packed >> shift) & 0xFFFFu));
+    };
+    return RECT{field(48), field(32), field(16), field(0)};
+}
+
+struct NamedCode {
+    unsigned int code;
+    const char* name;
+};
+
+constexpr NamedCode kEffects[] = {
+    {FF_CONSTANT, "constant"},     {FF_PERIODIC, "periodic"}, {FF_RAMP, "ramp"},
+    {FF_SPRING, "spring"},         {FF_FRICTION, "friction"}, {FF_DAMPER, "damper"},
+    {FF_INERTIA, "inertia"},       {FF_RUMBLE, "rumble"},     {FF_GAIN, "gain"},
+    {FF_AUTOCENTER, "autocentre"},
+};
+
+constexpr NamedCode kAxes[] = {
+    {ABS_X, "X"},
+    {ABS_Y, "Y"},
+    {ABS_Z, "Z"},
+    {ABS_RX, "RX"},
+    {ABS_RY, "RY"},
+    {ABS_RZ, "RZ"},
+    {ABS_THROTTLE, "throttle"},
+    {ABS_RUDDER, "rudder"},
+    {ABS_WHEEL, "wheel"},
+    {ABS_GAS, "gas"},
+    {ABS_BRAKE, "brake"},
+    {ABS_HAT0X, "hat X"},
+    {ABS_HAT0Y, "hat Y"},
+};
+
+// Why a device cannot serve, or empty when it can.
+std::string Unsuitability(IKesEvdevSys* pSys)
+{
+    if (!pSys->HasEvent(EV_FF, FF_CONSTANT)) {
+        return "it has no constant force (FF_CONSTANT)";
+    }
+    int lo = 0;
+    int hi = 0;
+    for (const unsigned int code : {0u + ABS_X, 0u + ABS_Y}) {
+        if (!pSys->HasEvent(EV_ABS, code) || !pSys->AbsRange(code, &lo, &hi) || lo >= hi) {
+            return "it has no absolute X and Y axes (ABS_X, ABS_Y)";
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+CKesEvdevBackend::CKesEvdevBackend(SysFactory makeSys, std::string strInputDir)
+    : m_makeSys(std::move(makeSys)),
+      m_strInputDir(std::move(strInputDir))
+{
+}
+
+CKesEvdevBackend::~CKesEvdevBackend() { Close(); }
+
+bool CKesEvdevBackend::ParseArgument(const std::string& strArgument, KesEvdevOptions* pOut,
+                                     std::string* pError)
+{
+    KesEvdevOptions options;
+    std::size_t start = 0;
+    bool bFirst = true;
+    for (;;) {
+        const std::size_t comma = strArgument.find(',', start);
+        const std::string item = strArgument.substr(start, comma - start);
+        if (bFirst) {
+            options.strPath = item;
+        } else if (item == "invert-x") {
+            options.bInvertX = true;
+        } else if (item == "invert-y") {
+            options.bInvertY = true;
+        } else if (item == "force-invert-x") {
+            options.bForceInvertX = true;
+        } else if (item == "force-invert-y") {
+            options.bForceInvertY = true;
+        } else if (item.rfind("rate=", 0) == 0) {
+            char* end = nullptr;
+            const double hz = std::strtod(item.c_str() + 5, &end);
+            if (end == item.c_str() + 5 || *end != '\0' || !(hz >= 1.0 && hz <= 1000.0)) {
+                *pError =
+                    "evdev option \"" + item + "\": the rate must be 1 to 1000 updates a second";
+                return false;
+            }
+            options.dRateHz = hz;
+        } else {
+            *pError = "unknown evdev option \"" + item +
+                      "\" (known: invert-x, invert-y, force-invert-x, force-invert-y, rate=HZ)";
+            return false;
+        }
+        bFirst = false;
+        if (comma == std::string::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    *pOut = options;
+    return true;
+}
+
+void CKesEvdevBackend::Encode(KesForce force, std::uint16_t* pDirection, std::int16_t* pLevel)
+{
+    double magnitude = std::hypot(force.x, force.y);
+    if (!std::isfinite(magnitude) || magnitude <= 0.0) {
+        *pDirection = 0;
+        *pLevel = 0;
+        return;
+    }
+    // Clamp the length before quantising, so the direction is kept and the
+    // level can never wrap past 0x7FFF.
+    magnitude = std::min(magnitude, kKesFullForce);
+    double theta = std::atan2(force.x, -force.y);  // (-pi, pi], 0 = up
+    if (theta < 0.0) {
+        theta += 2.0 * std::numbers::pi;
+    }
+    const long turn = std::lround(theta / (2.0 * std::numbers::pi) * 65536.0);
+    *pDirection = static_cast<std::uint16_t>(turn & 0xFFFF);
+    *pLevel = static_cast<std::int16_t>(std::lround(magnitude * 0x7FFF / kKesFullForce));
+}
+
+double CKesEvdevBackend::MapAxis(int nValue, int nMin, int nMax, bool bInvert, LONG lFrom, LONG lTo)
+{
+    if (nMax <= nMin || lTo <= lFrom) {
+        return lFrom;
+    }
+    const int v = std::clamp(nValue, nMin, nMax);
+    double t = (static_cast<double>(v) - nMin) / (static_cast<double>(nMax) - nMin);
+    if (bInvert) {
+        t = 1.0 - t;
+    }
+    return lFrom + t * static_cast<double>(lTo - 1 - lFrom);
+}
+
+bool CKesEvdevBackend::Open(const std::string& strArgument, std::string* pError)
+{
+    Close();
+    m_bFailed.store(false);
+    m_bFaultPending.store(false);
+    m_bHavePosition = false;
+    if (!ParseArgument(strArgument, &m_options, pError)) {
+        return false;
+    }
+    if (m_options.strPath.empty()) {
+        for (const KesEvdevDeviceInfo& info : Scan(m_makeSys, m_strInputDir)) {
+            if (info.bSuitable) {
+                m_options.strPath = info.strPath;
+                break;
+            }
+        }
+        if (m_options.strPath.empty()) {
+            *pError = "no force-feedback joystick found under " + m_strInputDir +
+                      " (one with FF_CONSTANT, ABS_X and ABS_Y); shapery-demo --list-devices "
+                      "shows what there is";
+            return false;
+        }
+    }
+    if (!OpenPath(pError)) {
+        if (m_pSys) {
+            m_pSys->Close();
+        }
+        m_pSys.reset();
+        m_nEffectId = -1;
+        return false;
+    }
+    m_bOpen = true;
+    return true;
+}
+
+bool CKesEvdevBackend::OpenPath(std::string* pError)
+{
+    const std::string& path = m_options.strPath;
+    m_pSys = m_makeSys();
+    int rc = m_pSys->Open(path, true);
+    if (rc == -ENOENT || rc == -ENOTDIR) {
+        *pError = path + ": no such device";
+        return false;
+    }
+    if (rc == -EACCES || rc == -EPERM) {
+        *pError = path +
+                  ": permission denied. Joysticks are normally granted to the logged-in user; "
+                  "otherwise join the input group (sudo usermod -aG input $USER) and log in "
+                  "again";
+        return false;
+    }
+    if (rc < 0) {
+        *pError = path + ": cannot open: " + ErrorText(-rc);
+        return false;
+    }
+    rc = m_pSys->Attach();
+    if (rc < 0) {
+        *pError = path + ": not an input event device (" + ErrorText(-rc) + ")";
+        return false;
+    }
+    const std::string why = Unsuitability(m_pSys.get());
+    if (!why.empty()) {
+        *pError = path + " (" + Printable(m_pSys->Name()) + ") cannot be used: " + why;
+        return false;
+    }
+    m_pSys->AbsRange(ABS_X, &m_nMinX, &m_nMaxX);
+    m_pSys->AbsRange(ABS_Y, &m_nMinY, &m_nMaxY);
+
+    // The strength levels live in the engine: the device plays at full gain
+    // and its own centring spring is off.
+    if (m_pSys->HasEvent(EV_FF, FF_GAIN)) {
+        rc = m_pSys->Write(EV_FF, FF_GAIN, 0xFFFF);
+        if (rc < 0) {
+            *pError = path + ": cannot set the gain: " + ErrorText(-rc);
+            return false;
+        }
+    }
+    if (m_pSys->HasEvent(EV_FF, FF_AUTOCENTER)) {
+        rc = m_pSys->Write(EV_FF, FF_AUTOCENTER, 0);
+        if (rc < 0) {
+            *pError = path + ": cannot turn off autocentring: " + ErrorText(-rc);
+            return false;
+        }
+    }
+
+    ff_effect effect{};
+    effect.type = FF_CONSTANT;
+    effect.id = -1;
+    effect.direction = 0;
+    effect.replay.length = 0;  // play until stopped
+    effect.replay.delay = 0;
+    effect.u.constant.level = 0;
+    rc = m_pSys->UploadEffect(&effect);
+    if (rc < 0) {
+        *pError =
+            path + ": cannot upload a constant force effect: " +
+            (rc == -ENOSPC ? std::string("the device has no free effect slot") : ErrorText(-rc));
+        return false;
+    }
+    m_nEffectId = effect.id;
+    rc = m_pSys->Write(EV_FF, static_cast<unsigned int>(m_nEffectId), 1);
+    if (rc < 0) {
+        m_pSys->EraseEffect(m_nEffectId);
+        *pError = path + ": cannot start the constant force effect: " + ErrorText(-rc);
+        return false;
+    }
+    m_bSentAny = true;  // the device starts at zero
+    m_lastSent = KesForce{};
+    m_lastSentAt = std::chrono::nanoseconds::min();
+    return true;
+}
+
+KesBackendCaps CKesEvdevBackend::Caps() const { return KesBackendCaps{true, m_options.dRateHz}; }
+
+void CKesEvdevBackend::SetScreenArea(const RECT& rcScreen)
+{
+    m_area.store(PackArea(rcScreen), std::memory_order_relaxed);
+}
+
+void CKesEvdevBackend::Fail(const std::string& strWhat, int nErr)
+{
+    if (m_bFailed.load(std::memory_order_relaxed)) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_faultMutex);
+        m_strFault = nErr == ENODEV
+                         ? m_options.strPath + " was unplugged; forces stopped, the mouse goes on"
+                         : m_options.strPath + ": " + strWhat + ": " + ErrorText(nErr) +
+                               "; forces stopped, the mouse goes on";
+    }
+    m_bFailed.store(true, std::memory_order_release);
+    m_bFaultPending.store(true, std::memory_order_release);
+}
+
+std::string CKesEvdevBackend::TakeFault()
+{
+    if (!m_bFaultPending.exchange(false, std::memory_order_acq_rel)) {
+        return {};
+    }
+    std::lock_guard<std::mutex> lock(m_faultMutex);
+    return m_strFault;
+}
+
+bool CKesEvdevBackend::ReadProbe(KesPoint* pPoint, std::chrono::nanoseconds* pTime)
+{
+    if (!m_bOpen || m_bFailed.load(std::memory_order_relaxed)) {
+        return false;
+    }
+    unsigned int flags = LIBEVDEV_READ_FLAG_NORMAL;
+    for (int i = 0; i < kMaxEventsPerRead; ++i) {
+        input_event ev{};
+        const int rc = m_pSys->NextEvent(flags, &ev);
+        if (rc == -EAGAIN) {
+            if (flags == LIBEVDEV_READ_FLAG_SYNC) {
+                // Resynchronised: libevdev holds the device's state now.
+                m_nX = m_nPendingX = m_pSys->Value(EV_ABS, ABS_X);
+                m_nY = m_nPendingY = m_pSys->Value(EV_ABS, ABS_Y);
+                m_bHavePosition = true;
+                flags = LIBEVDEV_READ_FLAG_NORMAL;
+                continue;
+            }
+            break;
+        }
+        if (rc == -EINTR) {
+            break;
+        }
+        if (rc < 0) {
+            Fail("cannot read", -rc);
+            return false;
+        }
+        if (rc == LIBEVDEV_READ_STATUS_SYNC && flags == LIBEVDEV_READ_FLAG_NORMAL) {
+            // Events were dropped: read libevdev's catch-up events instead.
+            flags = LIBEVDEV_READ_FLAG_SYNC;
+            continue;
+        }
+        if (ev.type == EV_ABS && ev.code == ABS_X) {
+            m_nPendingX = ev.value;
+        } else if (ev.type == EV_ABS && ev.code == ABS_Y) {
+            m_nPendingY = ev.value;
+        } else if (ev.type == EV_SYN && ev.code == SYN_REPORT &&
+                   flags == LIBEVDEV_READ_FLAG_NORMAL) {
+            // Only a whole frame moves the probe: never X from one and Y
+            // from the next.
+            m_nX = m_nPendingX;
+            m_nY = m_nPendingY;
+            m_positionTime = std::chrono::seconds(ev.input_event_sec) +
+                             std::chrono::microseconds(ev.input_event_usec);
+            m_bHavePosition = true;
+        }
+    }
+    const RECT area = UnpackArea(m_area.load(std::memory_order_relaxed));
+    if (!m_bHavePosition || area.right <= area.left || area.bottom <= area.top) {
+        return false;
+    }
+    pPoint->x = MapAxis(m_nX, m_nMinX, m_nMaxX, m_options.bInvertX, area.left, area.right);
+    pPoint->y = MapAxis(m_nY, m_nMinY, m_nMaxY, m_options.bInvertY, area.top, area.bottom);
+    *pTime = m_positionTime;
+    return true;
+}
+
+int CKesEvdevBackend::SendForce(const KesForce& force)
+{
+    KesForce device = force;
+    if (m_options.bInvertX != m_options.bForceInvertX) {
+        device.x = -device.x;
+    }
+    if (m_options.bInvertY != m_options.bForceInvertY) {
+        device.y = -device.y;
+    }
+    std::uint16_t direction = 0;
+    std::int16_t level = 0;
+    Encode(device, &direction, &level);
+    ff_effect effect{};
+    effect.type = FF_CONSTANT;
+    effect.id = static_cast<__s16>(m_nEffectId);
+    effect.direction = direction;
+    effect.replay.length = 0;
+    effect.u.constant.level = level;
+    return m_pSys->UploadEffect(&effect);
+}
+
+void CKesEvdevBackend::OutputForce(const KesForce& force, std::chrono::nanoseconds now)
+{
+    if (!m_bOpen || m_bFailed.load(std::memory_order_relaxed)) {
+        return;
+    }
+    const KesForce f =
+        KesForce{std::isfinite(force.x) ? force.x : 0.0, std::isfinite(force.y) ? force.y : 0.0};
+    const double change = std::hypot(f.x - m_lastSent.x, f.y - m_lastSent.y);
+    const bool bToZero = f.x == 0.0 && f.y == 0.0 && (m_lastSent.x != 0.0 || m_lastSent.y != 0.0);
+    if (m_bSentAny && change <= kMinChange && !bToZero) {
+        return;
+    }
+    const auto period = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::duration<double>(1.0 / m_options.dRateHz));
+    if (m_lastSentAt != std::chrono::nanoseconds::min() && now - m_lastSentAt < period) {
+        return;  // held back: a later tick sends whatever the force is then
+    }
+    const int rc = SendForce(f);
+    if (rc == -EAGAIN || rc == -EINTR) {
+        return;
+    }
+    if (rc < 0) {
+        Fail("cannot update the force", -rc);
+        return;
+    }
+    m_bSentAny = true;
+    m_lastSent = f;
+    m_lastSentAt = now;
+}
+
+void CKesEvdevBackend::Close()
+{
+    if (!m_pSys) {
+        return;
+    }
+    if (m_nEffectId >= 0) {
+        // The kernel drops a closed file's effects anyway; stopping, zeroing
+        // and erasing first leaves nothing to chance. Errors (an unplugged
+        // device) change nothing here.
+        m_pSys->Write(EV_FF, static_cast<unsigned int>(m_nEffectId), 0);
+        SendForce(KesForce{});
+        m_pSys->EraseEffect(m_nEffectId);
+        m_nEffectId = -1;
+    }
+    m_pSys->Close();
+    m_pSys.reset();
+    m_bOpen = false;
+}
+
+KesEvdevDeviceInfo CKesEvdevBackend::Describe(IKesEvdevSys* pSys, const std::string& strPath)
+{
+    KesEvdevDeviceInfo info;
+    info.strPath = strPath;
+    int rc = pSys->Open(strPath, true);
+    if (rc == -EACCES || rc == -EPERM) {
+        rc = pSys->Open(strPath, false);  // enough to look, not to use
+        if (rc == 0) {
+            info.strWhyNot = "no write permission (see \"Using a force-feedback joystick\")";
+        }
+    }
+    if (rc < 0) {
+        info.strWhyNot = rc == -EACCES || rc == -EPERM
+                             ? std::string("permission denied: join the input group, or log in "
+                                           "at the machine")
+                             : "cannot open: " + ErrorText(-rc);
+        return info;
+    }
+    rc = pSys->Attach();
+    if (rc < 0) {
+        info.strWhyNot = "not an input event device (" + ErrorText(-rc) + ")";
+        pSys->Close();
+        return info;
+    }
+    info.strName = pSys->Name();
+    info.nEffectSlots = std::max(pSys->EffectSlots(), 0);
+    for (const NamedCode& e : kEffects) {
+        if (pSys->HasEvent(EV_FF, e.code)) {
+            info.effects.emplace_back(e.name);
+        }
+    }
+    for (const NamedCode& a : kAxes) {
+        int lo = 0;
+        int hi = 0;
+        if (pSys->HasEvent(EV_ABS, a.code) && pSys->AbsRange(a.code, &lo, &hi)) {
+            info.axes.push_back(std::string(a.name) + " [" + std::to_string(lo) + ", " +
+                                std::to_string(hi) + "]");
+        }
+    }
+    const std::string why = Unsuitability(pSys);
+    if (info.strWhyNot.empty()) {
+        info.strWhyNot = why;
+    }
+    info.bSuitable = info.strWhyNot.empty();
+    pSys->Close();
+    return info;
+}
+
+std::vector<KesEvdevDeviceInfo> CKesEvdevBackend::Scan(const SysFactory& makeSys,
+                                                       const std::string& strDir)
+{
+    std::vector<KesEvdevDeviceInfo> devices;
+    const std::unique_ptr<IKesEvdevSys> pSys = makeSys();
+    for (const std::string& path : pSys->EventNodes(strDir)) {
+        devices.push_back(Describe(pSys.get(), path));
+    }
+    return devices;
+}
+
+std::string CKesEvdevBackend::FormatList(const std::vector<KesEvdevDeviceInfo>& devices,
+                                         const std::string& strDir)
+{
+    if (devices.empty()) {
+        return "No input event devices found under " + strDir + ".\n";
+    }
+    auto join = [](const std::vector<std::string>& items) {
+        std::string out;
+        for (const std::string& item : items) {
+            out += (out.empty() ? "" : ", ") + item;
+        }
+        return out.empty() ? std::string("none") : out;
+    };
+    std::string out;
+    for (const KesEvdevDeviceInfo& d : devices) {
+        out += d.strPath + ": " +
+               (d.strName.empty() ? "(name unknown)" : "\"" + Printable(d.strName) + "\"") + "\n";
+        out += "  force feedback: " + join(d.effects);
+        if (d.nEffectSlots > 0) {
+            out += " (" + std::to_string(d.nEffectSlots) + " effects at once)";
+        }
+        out += "\n";
+        out += "  axes: " + join(d.axes) + "\n";
+        out += d.bSuitable ? "  suitable: yes (--device evdev:" + d.strPath + ")\n"
+                           : "  suitable: no, " + d.strWhyNot + "\n";
+    }
+    return out;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The probe of a device that has a position of its own: whichever of the
+// device and the system pointer moved last. A system pointer that arrives
+// where the device recently was is the program moving the pointer after the
+// device, not the mouse, and does not take the lead. At the start the
+// device leads as soon as it reports a position.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "forcelib/kes_device_backend.h"
+#include "platform/pointer_source.h"
+
+class CKesProbeSelector : public IPointerSource {
+public:
+    // Either may be null; both must outlive the selector.
+    CKesProbeSelector(IPointerSource* pPointer, IKesDeviceBackend* pBackend);
+
+    // Called by the servo thread at every tick.
+    bool GetCursorPos(POINT* pPoint) override;
+
+    // Where the device wants the system pointer, when it moved last; false
+    // while the mouse leads. Any thread.
+    bool DevicePointer(POINT* pPoint) const;
+
+private:
+    bool IsRecentDevicePoint(const POINT& pt) const;
+
+    IPointerSource* m_pPointer;
+    IKesDeviceBackend* m_pBackend;
+
+    // Servo-thread state.
+    bool m_bHaveDevice = false;
+    bool m_bHavePointer = false;
+    bool m_bDeviceLeads = false;
+    POINT m_lastDevice{0, 0};
+    POINT m_lastPointer{0, 0};
+    std::array<POINT, 16> m_recent{};
+    std::size_t m_nRecent = 0;
+
+    // x in the high 32 bits, y in the low ones; m_bLeads says if it counts.
+    std::atomic<std::uint64_t> m_published{0};
+    std::atomic<bool> m_bLeads{false};
+};
