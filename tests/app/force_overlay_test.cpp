@@ -429,7 +429,7 @@ TEST(ServoRate, IsTicksOverTheServosOwnTime)
 
 TEST_F(OverlayView, MouseSourceReadsTheSimulatedDevice)
 {
-    CMouseStateSource source(m_pApp->m_pMouse);
+    CMouseStateSource source(m_pApp->m_pMouse.get());
     const ForceState first = source.Read();
     EXPECT_EQ(first.strDevice, QStringLiteral("sim"));
     EXPECT_LT(first.dServoRateHz, 0.0);  // one record is no rate yet
