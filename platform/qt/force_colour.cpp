@@ -1,7 +1,9 @@
 #include "platform/qt/force_colour.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 
 namespace {
 
@@ -9,9 +11,10 @@ struct Rgb {
     int r, g, b;
 };
 
-constexpr Rgb kFaint{30, 40, 170};
-constexpr Rgb kHalf{250, 210, 0};
-constexpr Rgb kFull{200, 0, 0};
+// A sequential scale from pale yellow for a faint push to deep red at full
+// force: lightness falls steadily, so it reads in grey print as well.
+constexpr std::array<Rgb, 5> kStops = {Rgb{255, 230, 140}, Rgb{254, 190, 80}, Rgb{250, 130, 50},
+                                       Rgb{225, 50, 30}, Rgb{150, 0, 40}};
 
 QColor Mix(Rgb a, Rgb b, double t)
 {
@@ -25,6 +28,8 @@ QColor ForceColour(double dFraction)
 {
     // NaN compares false everywhere; treat it as no force rather than let it
     // reach the rounding.
-    const double t = std::isnan(dFraction) ? 0.0 : std::clamp(dFraction, 0.0, 1.0);
-    return t < 0.5 ? Mix(kFaint, kHalf, t * 2.0) : Mix(kHalf, kFull, (t - 0.5) * 2.0);
+    const double t = (std::isnan(dFraction) ? 0.0 : std::clamp(dFraction, 0.0, 1.0)) *
+                     static_cast<double>(kStops.size() - 1);
+    const auto k = std::min(static_cast<std::size_t>(t), kStops.size() - 2);
+    return Mix(kStops[k], kStops[k + 1], t - static_cast<double>(k));
 }

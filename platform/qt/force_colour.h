@@ -5,6 +5,6 @@
 #include <QColor>
 
 // dFraction: the force's magnitude as a fraction of the device's full force;
-// values outside 0..1 are clamped. Dark blue for a faint push, through
-// yellow at half force, to red at full force.
+// values outside 0..1 are clamped. Pale yellow for a faint push, through
+// orange at half force, to deep red at full force.
 QColor ForceColour(double dFraction);

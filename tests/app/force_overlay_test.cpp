@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/force_overlay.h"
+#include "platform/qt/force_colour.h"
 #include "app/force_state_source.h"
 #include "app/mouse_state_source.h"
 #include "forcelib/kes_mouse.h"
@@ -200,10 +201,10 @@ TEST_F(OverlayView, ArrowColourComesFromTheForceRamp)
     m_pView->RefreshOverlay();
     // Mid-shaft, on the arrow's axis, the fill shows unblended.
     const QImage painted = Painted();
-    EXPECT_EQ(painted.pixelColor(kCursorX + 30, kCursorY), QColor(200, 0, 0));
+    EXPECT_EQ(painted.pixelColor(kCursorX + 30, kCursorY), ForceColour(1.0));
     SetForce(5000.0, 0.0);
     m_pView->RefreshOverlay();
-    EXPECT_EQ(Painted().pixelColor(kCursorX + 20, kCursorY), QColor(250, 210, 0));
+    EXPECT_EQ(Painted().pixelColor(kCursorX + 20, kCursorY), ForceColour(0.5));
 }
 
 TEST_F(OverlayView, NothingIsPaintedWhileOffAndNoArrowAtZeroForce)

@@ -1,6 +1,6 @@
-// The force colour ramp that the overlay and the force map share: its three
-// anchor colours, the blend between them, and what it makes of readings
-// outside the range.
+// The force colour ramp that the overlay and the force map share: its
+// stops, the blend between them, and what it makes of readings outside the
+// range.
 
 #include <gtest/gtest.h>
 
@@ -32,15 +32,15 @@ TEST_P(ForceColourRamp, GivesTheColourOfItsPlace)
 
 INSTANTIATE_TEST_SUITE_P(
     Places, ForceColourRamp,
-    ::testing::Values(RampRow{"NoForceIsDarkBlue", 0.0, QColor(30, 40, 170)},
-                      RampRow{"QuarterIsHalfwayToYellow", 0.25, QColor(140, 125, 85)},
-                      RampRow{"HalfIsYellow", 0.5, QColor(250, 210, 0)},
-                      RampRow{"ThreeQuartersIsHalfwayToRed", 0.75, QColor(225, 105, 0)},
-                      RampRow{"FullForceIsRed", 1.0, QColor(200, 0, 0)},
-                      RampRow{"BeyondFullStaysRed", 3.0, QColor(200, 0, 0)},
-                      RampRow{"NegativeIsNoForce", -0.5, QColor(30, 40, 170)},
+    ::testing::Values(RampRow{"NoForceIsPaleYellow", 0.0, QColor(255, 230, 140)},
+                      RampRow{"EighthIsHalfwayToLightOrange", 0.125, QColor(255, 210, 110)},
+                      RampRow{"HalfIsOrange", 0.5, QColor(250, 130, 50)},
+                      RampRow{"ThreeQuartersIsRed", 0.75, QColor(225, 50, 30)},
+                      RampRow{"FullForceIsDeepRed", 1.0, QColor(150, 0, 40)},
+                      RampRow{"BeyondFullStaysDeepRed", 3.0, QColor(150, 0, 40)},
+                      RampRow{"NegativeIsNoForce", -0.5, QColor(255, 230, 140)},
                       RampRow{"NotANumberIsNoForce", std::numeric_limits<double>::quiet_NaN(),
-                              QColor(30, 40, 170)}),
+                              QColor(255, 230, 140)}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace

@@ -26,6 +26,7 @@
 
 #include "forcelib/kes_device.h"
 #include "forcelib/kes_types.h"
+#include "platform/qt/force_colour.h"
 #include "platform/qt/qpainter_dc.h"
 #include "scene/force_levels.h"
 #include "scene/scene_table.h"
@@ -137,18 +138,6 @@ QColor Mix(const QColor& a, const QColor& b, double t)
                   channel(a.blue(), b.blue()));
 }
 
-// A sequential scale from pale yellow for a faint push to deep red at full
-// force: lightness falls steadily, so it reads in grey print as well.
-QColor Ramp(double t)
-{
-    static const std::array<QColor, 5> kStops = {QColor(255, 230, 140), QColor(254, 190, 80),
-                                                 QColor(250, 130, 50), QColor(225, 50, 30),
-                                                 QColor(150, 0, 40)};
-    t = std::clamp(t, 0.0, 1.0) * static_cast<double>(kStops.size() - 1);
-    const auto k = std::min(static_cast<std::size_t>(t), kStops.size() - 2);
-    return Mix(kStops[k], kStops[k + 1], t - static_cast<double>(k));
-}
-
 // The scene as the program paints it, on white.
 QImage PaintScene(CShapeScene* pScene)
 {
@@ -171,7 +160,7 @@ void PaintField(QImage* pFigure, const QImage& scene, const std::vector<double>&
             const bool bEdge = (x + 1 < kWidth && scene.pixel(x + 1, y) != here) ||
                                (y + 1 < kSceneHeight && scene.pixel(x, y + 1) != here);
             const double magnitude = magnitudes[PixelIndex(x, y)];
-            QColor colour = magnitude > 0.0 ? Ramp(magnitude / kKesFullForce)
+            QColor colour = magnitude > 0.0 ? ForceColour(magnitude / kKesFullForce)
                                             : Mix(QColor(here), Qt::white, 0.65);
             if (bEdge) {
                 colour = Mix(colour, outline, 0.8);
@@ -257,7 +246,7 @@ void PaintLegend(QPainter* pPainter, const Options& o)
     const QRect bar(left, y + 14, 300, 14);
     for (int x = 0; x < bar.width(); ++x) {
         pPainter->fillRect(QRect(bar.left() + x, bar.top(), 1, bar.height()),
-                           Ramp(static_cast<double>(x) / (bar.width() - 1)));
+                           ForceColour(static_cast<double>(x) / (bar.width() - 1)));
     }
     pPainter->setPen(QPen(ink, 1.0));
     pPainter->setBrush(Qt::NoBrush);
