@@ -99,6 +99,14 @@ int CShaperyDemoApp::ExitInstance()
     return m_nExitCode;
 }
 
+void CShaperyDemoApp::OnDisplayLost()
+{
+    delete m_pMouse;
+    m_pMouse = nullptr;
+    // Deliberately never deleted: the process ends right after this.
+    static_cast<void>(m_pMainWnd.release());
+}
+
 void CShaperyDemoApp::SelectScene(UINT nSceneCmd)
 {
     if (nSceneCmd == ID_VIEW_EDGES) {

@@ -28,6 +28,10 @@ public:
     virtual BOOL InitInstance(const QString& strDocument = QString());
     // Deletes the device; returns the process's exit status.
     virtual int ExitInstance();
+    // The display is gone: ends every force and closes the device, and
+    // leaves the widgets alone for good (deleting them now would talk to a
+    // server that is not there).
+    void OnDisplayLost();
 
     void SelectScene(UINT nSceneCmd);
 

@@ -11,12 +11,21 @@
 
 #include "app/app.h"
 #include "app/app_setup.h"
+#include "app/display_guard.h"
 #include "platform/qt/x11_support.h"
 
 namespace {
 
 // The one application object.
 CShaperyDemoApp theApp;
+
+void StopForces() { theApp.OnDisplayLost(); }
+
+int Finish(int nStatus)
+{
+    DisplayGuardNormalExit();
+    return nStatus;
+}
 
 }  // namespace
 
@@ -42,12 +51,13 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
+    InstallDisplayLossGuard(StopForces);
     ConfigureApplication();
     if (!theApp.InitInstance(cmd.document)) {
         theApp.ExitInstance();
-        return theApp.ExitCode();
+        return Finish(theApp.ExitCode());
     }
     const int nLoopResult = QApplication::exec();
     const int nExit = theApp.ExitInstance();
-    return nExit != 0 ? nExit : nLoopResult;
+    return Finish(nExit != 0 ? nExit : nLoopResult);
 }

@@ -20,6 +20,16 @@ Display* SharedDisplay()
     return s_pDisplay;
 }
 
+void (*g_pfnConnectionLost)() = nullptr;
+
+int OnIoError(Display* /*pDisplay*/)
+{
+    if (g_pfnConnectionLost != nullptr) {
+        g_pfnConnectionLost();
+    }
+    return 0;
+}
+
 bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 bool NamedIndicatorOn(Display* pDisplay, Atom atom)
@@ -61,6 +71,12 @@ bool X11CanOpenDisplay(std::string* pWhy)
     }
     XCloseDisplay(pDisplay);
     return true;
+}
+
+void X11SetConnectionLostHandler(void (*pfnLost)())
+{
+    g_pfnConnectionLost = pfnLost;
+    XSetIOErrorHandler(OnIoError);
 }
 
 void X11SetWindowClass(QWidget* pWindow, const char* pszInstance, const char* pszClass)
