@@ -3,6 +3,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 BOOL CShaperyDemoDoc::OnNewDocument()
 {
     m_strPathName.clear();
@@ -11,21 +18,40 @@ BOOL CShaperyDemoDoc::OnNewDocument()
 
 BOOL CShaperyDemoDoc::OnOpenDocument(const QString& strPath, QString* pError)
 {
-    const QFileInfo info(strPath);
-    if (!info.exists()) {
-        *pError = QStringLiteral("%1: no such file").arg(strPath);
+    // A FIFO or a device would block a plain open (and a read) for as long
+    // as nobody writes to it, freezing the window while the forces play on.
+    // Opening without blocking and asking the open file what it is avoids
+    // that, and leaves no gap between looking and opening.
+    const QByteArray native = QFile::encodeName(strPath);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int nError = errno;
+        if (nError == ENOENT) {
+            *pError = QStringLiteral("%1: no such file").arg(strPath);
+        } else if (nError == ENXIO) {
+            *pError = QStringLiteral("%1: is not a regular file").arg(strPath);
+        } else {
+            *pError = QStringLiteral("%1: cannot be read (%2)")
+                          .arg(strPath, QString::fromLocal8Bit(std::strerror(nError)));
+        }
         return FALSE;
     }
-    if (info.isDir()) {
+    struct stat st {};
+    const int nStat = ::fstat(fd, &st);
+    ::close(fd);
+    if (nStat != 0) {
+        *pError = QStringLiteral("%1: cannot be read").arg(strPath);
+        return FALSE;
+    }
+    if (S_ISDIR(st.st_mode)) {
         *pError = QStringLiteral("%1: is a folder, not a document").arg(strPath);
         return FALSE;
     }
-    QFile file(strPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *pError = QStringLiteral("%1: cannot be read (%2)").arg(strPath, file.errorString());
+    if (!S_ISREG(st.st_mode)) {
+        *pError = QStringLiteral("%1: is not a regular file").arg(strPath);
         return FALSE;
     }
     // The document holds no data, so nothing is read.
-    m_strPathName = info.absoluteFilePath();
+    m_strPathName = QFileInfo(strPath).absoluteFilePath();
     return TRUE;
 }
