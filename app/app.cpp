@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -105,6 +106,14 @@ void CShaperyDemoApp::OnDisplayLost()
     m_pMouse = nullptr;
     // Deliberately never deleted: the process ends right after this.
     static_cast<void>(m_pMainWnd.release());
+}
+
+void CShaperyDemoApp::OnExitRequest()
+{
+    QApplication::closeAllWindows();
+    // A modal dialog's loop ends too, and the main loop with it, even when
+    // some window stays.
+    QCoreApplication::exit(0);
 }
 
 void CShaperyDemoApp::SelectScene(UINT nSceneCmd)

@@ -32,6 +32,10 @@ public:
     // leaves the widgets alone for good (deleting them now would talk to a
     // server that is not there).
     void OnDisplayLost();
+    // A request from outside (a termination signal) to end the program, as
+    // File > Exit does: every window closes, modal ones included, the event
+    // loop ends with status 0 and ExitInstance stops the device.
+    void OnExitRequest();
 
     void SelectScene(UINT nSceneCmd);
 

@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "app/app_setup.h"
 #include "app/display_guard.h"
+#include "app/signal_relay.h"
 #include "platform/qt/x11_support.h"
 
 namespace {
@@ -53,6 +54,10 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     InstallDisplayLossGuard(StopForces);
     ConfigureApplication();
+    // A termination signal ends the program as File > Exit does, so that the
+    // forces stop and the device closes.
+    CSignalRelay relay;
+    QObject::connect(&relay, &CSignalRelay::Received, &app, [] { theApp.OnExitRequest(); });
     if (!theApp.InitInstance(cmd.document)) {
         theApp.ExitInstance();
         return Finish(theApp.ExitCode());
