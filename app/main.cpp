@@ -45,12 +45,12 @@ int main(int argc, char* argv[])
     if (X11IsTheTargetPlatform()) {
         std::string strWhy;
         if (!X11CanOpenDisplay(&strWhy)) {
-            std::fprintf(stderr, "shapery-demo: %s; the demo needs a graphical session\n",
-                         strWhy.c_str());
+            std::fprintf(stderr, "shapery-demo: %s; %s\n", strWhy.c_str(), MissingDisplayAdvice());
             return 1;
         }
     }
 
+    InstallStartupGuard();
     QApplication app(argc, argv);
     InstallDisplayLossGuard(StopForces);
     ConfigureApplication();
