@@ -1,7 +1,7 @@
 #include "app/document.h"
 
+#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/qt/file_name.h"
 
 BOOL CShaperyDemoDoc::OnNewDocument()
 {
@@ -22,7 +24,7 @@ BOOL CShaperyDemoDoc::OnOpenDocument(const QString& strPath, QString* pError)
     // as nobody writes to it, freezing the window while the forces play on.
     // Opening without blocking and asking the open file what it is avoids
     // that, and leaves no gap between looking and opening.
-    const QByteArray native = QFile::encodeName(strPath);
+    const QByteArray native = FileNameToBytes(strPath);
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int nError = errno;
@@ -52,6 +54,12 @@ BOOL CShaperyDemoDoc::OnOpenDocument(const QString& strPath, QString* pError)
         return FALSE;
     }
     // The document holds no data, so nothing is read.
-    m_strPathName = QFileInfo(strPath).absoluteFilePath();
+    // Built by hand: QFileInfo would re-encode the name and lose the bytes
+    // that are not UTF-8.
+    const QString strAbsolute = strPath.startsWith(QLatin1Char('/'))
+                                    ? strPath
+                                    : FileNameFromBytes(QFile::encodeName(QDir::currentPath())) +
+                                          QLatin1Char('/') + strPath;
+    m_strPathName = QDir::cleanPath(strAbsolute);
     return TRUE;
 }

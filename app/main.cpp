@@ -13,6 +13,7 @@
 #include "app/app_setup.h"
 #include "app/display_guard.h"
 #include "app/signal_relay.h"
+#include "platform/qt/file_name.h"
 #include "platform/qt/x11_support.h"
 
 namespace {
@@ -34,7 +35,8 @@ int main(int argc, char* argv[])
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
+        // Every byte kept: a FILE argument must name the file it names.
+        arguments << FileNameFromBytes(QByteArray(argv[i]));
     }
     CommandLine cmd;
     const int nEarlyExit = ParseCommandLine(arguments, &cmd);

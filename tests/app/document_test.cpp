@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/document.h"
+#include "platform/qt/file_name.h"
 
 namespace {
 
@@ -44,6 +45,14 @@ QByteArray MakeFolder(const QByteArray& dir)
     return path;
 }
 
+QByteArray MakeNotUtf8(const QByteArray& dir)
+{
+    const QByteArray path = dir + "/bad\xff\xc3(.shp";
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0600);
+    ::close(fd);
+    return path;
+}
+
 QByteArray MakeFifo(const QByteArray& dir)
 {
     const QByteArray path = dir + "/pipe";
@@ -55,6 +64,7 @@ void PrintTo(const OpenCase& c, std::ostream* pOut) { *pOut << c.name; }
 
 const OpenCase kCases[] = {
     {"RegularFile", MakeRegular, true, ""},
+    {"NameNotUtf8", MakeNotUtf8, true, ""},
     {"MissingFile", MakeMissing, false, "no such file"},
     {"Folder", MakeFolder, false, "is a folder"},
     {"FifoWithoutWriter", MakeFifo, false, "is not a regular file"},
@@ -72,7 +82,7 @@ TEST_P(DocumentOpen, OpensOnlyRegularFilesAndNeverWaits)
     CShaperyDemoDoc doc;
     QString strError;
     auto opened = std::async(
-        std::launch::async, [&] { return doc.OnOpenDocument(QFile::decodeName(path), &strError); });
+        std::launch::async, [&] { return doc.OnOpenDocument(FileNameFromBytes(path), &strError); });
     if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
         // Let the blocked open go, so that the test can report instead of hang.
         const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
@@ -85,10 +95,10 @@ TEST_P(DocumentOpen, OpensOnlyRegularFilesAndNeverWaits)
     const BOOL bOpened = opened.get();
     EXPECT_EQ(bOpened != FALSE, c.bOpens) << strError.toStdString();
     if (c.bOpens) {
-        EXPECT_EQ(QFile::encodeName(doc.PathName()), path);
+        EXPECT_EQ(FileNameToBytes(doc.PathName()), path);
     } else {
         EXPECT_TRUE(strError.contains(QLatin1String(c.reason))) << strError.toStdString();
-        EXPECT_TRUE(strError.startsWith(QFile::decodeName(path))) << strError.toStdString();
+        EXPECT_TRUE(strError.startsWith(FileNameFromBytes(path))) << strError.toStdString();
         EXPECT_TRUE(doc.PathName().isEmpty());
     }
 }

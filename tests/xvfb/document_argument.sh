@@ -11,7 +11,6 @@ APP=$1
 
 mkdir "$WORK_DIR/folder"
 mkfifo "$WORK_DIR/pipe"
-: >"$WORK_DIR/present.shp"
 
 # Each row: the argument, and what it is.
 BAD_CASES=(
@@ -31,11 +30,19 @@ for row in "${BAD_CASES[@]}"; do
     [ "$FAILURES" -eq "$before" ] && pass "$label: status $APP_STATUS, $(cat "$APP_STDERR")"
 done
 
-start_edges_demo "$APP" "$WORK_DIR/present.shp"
-[ "$(window_title)" = "Edges Demo" ] || fail "with a document the title is '$(window_title)'"
-if app_running; then
-    pass "an existing document: the demo runs"
-else
-    fail "an existing document: the program ended"
-fi
+# Each an existing document: one with a plain name, one whose name is not
+# UTF-8 (its bytes must reach the file system unchanged).
+for name in present.shp $'bad\xff.shp'; do
+    : >"$WORK_DIR/$name"
+    start_edges_demo "$APP" "$WORK_DIR/$name"
+    [ "$(window_title)" = "Edges Demo" ] || fail "with a document the title is '$(window_title)'"
+    if app_running; then
+        pass "an existing document ($(printf '%q' "$name")): the demo runs"
+    else
+        fail "an existing document ($(printf '%q' "$name")): the program ended: $(cat "$APP_STDERR")"
+    fi
+    kill "$APP_PID"
+    wait "$APP_PID" 2>/dev/null || true
+    APP_PID=""
+done
 finish
