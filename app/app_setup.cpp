@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "platform/qt/file_name.h"
+
 namespace {
 constexpr const char* kProgram = "shapery-demo";
 constexpr const char* kVersion = "1.2";
@@ -38,7 +40,7 @@ int ParseCommandLine(const QStringList& arguments, CommandLine* pOut)
 
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram,
-                     qUtf8Printable(parser.errorText()), kProgram);
+                     qUtf8Printable(FileNameForMessage(parser.errorText())), kProgram);
         return 2;
     }
     if (parser.isSet(help)) {

@@ -25,16 +25,19 @@ BOOL CShaperyDemoDoc::OnOpenDocument(const QString& strPath, QString* pError)
     // Opening without blocking and asking the open file what it is avoids
     // that, and leaves no gap between looking and opening.
     const QByteArray native = FileNameToBytes(strPath);
+    // The name came from outside; the terminal or the message box shows it
+    // escaped.
+    const QString strShown = FileNameForMessage(strPath);
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int nError = errno;
         if (nError == ENOENT) {
-            *pError = QStringLiteral("%1: no such file").arg(strPath);
+            *pError = QStringLiteral("%1: no such file").arg(strShown);
         } else if (nError == ENXIO) {
-            *pError = QStringLiteral("%1: is not a regular file").arg(strPath);
+            *pError = QStringLiteral("%1: is not a regular file").arg(strShown);
         } else {
             *pError = QStringLiteral("%1: cannot be read (%2)")
-                          .arg(strPath, QString::fromLocal8Bit(std::strerror(nError)));
+                          .arg(strShown, QString::fromLocal8Bit(std::strerror(nError)));
         }
         return FALSE;
     }
@@ -42,15 +45,15 @@ BOOL CShaperyDemoDoc::OnOpenDocument(const QString& strPath, QString* pError)
     const int nStat = ::fstat(fd, &st);
     ::close(fd);
     if (nStat != 0) {
-        *pError = QStringLiteral("%1: cannot be read").arg(strPath);
+        *pError = QStringLiteral("%1: cannot be read").arg(strShown);
         return FALSE;
     }
     if (S_ISDIR(st.st_mode)) {
-        *pError = QStringLiteral("%1: is a folder, not a document").arg(strPath);
+        *pError = QStringLiteral("%1: is a folder, not a document").arg(strShown);
         return FALSE;
     }
     if (!S_ISREG(st.st_mode)) {
-        *pError = QStringLiteral("%1: is not a regular file").arg(strPath);
+        *pError = QStringLiteral("%1: is not a regular file").arg(strShown);
         return FALSE;
     }
     // The document holds no data, so nothing is read.

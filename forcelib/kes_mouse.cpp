@@ -3,39 +3,11 @@
 #include "forcelib/kes_servo.h"
 #include "forcelib/kes_trace.h"
 #include "platform/pointer_source.h"
+#include "platform/printable_text.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-namespace {
-
-// The setting comes from outside the program: print it with anything that
-// is not plain printable ASCII escaped, and cut it short, so that a hostile
-// value cannot mess up the terminal or flood it.
-std::string Printable(const char* value)
-{
-    constexpr std::size_t kMaxShown = 64;
-    std::string out;
-    std::size_t shown = 0;
-    for (const char* p = value; *p != '\0'; ++p, ++shown) {
-        if (shown == kMaxShown) {
-            out += "...";
-            break;
-        }
-        const auto c = static_cast<unsigned char>(*p);
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 CKesMouse::CKesMouse() = default;
 
@@ -58,7 +30,9 @@ KesForce CKesMouse::LastForce() const
 int CKesMouse::Initialize(void* /*hInstance*/, void* hWnd, DWORD /*dwVersion*/, int /*bExclusive*/)
 {
     const char* env = std::getenv("KES_DEVICE");
-    const std::string name = (env == nullptr || *env == '\0') ? std::string("sim") : Printable(env);
+    // The setting comes from outside the program: shown escaped and cut short.
+    const std::string name =
+        (env == nullptr || *env == '\0') ? std::string("sim") : PrintableText(env);
     SetDeviceName(name);
     if (name == "sim") {
         StopServo();

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/printable_text.h"
+
 namespace {
 
 // A connection of our own, opened on first use and kept for the process:
@@ -66,7 +68,7 @@ bool X11CanOpenDisplay(std::string* pWhy)
     }
     Display* pDisplay = XOpenDisplay(pszName);
     if (pDisplay == nullptr) {
-        *pWhy = std::string("cannot open display \"") + pszName + "\"";
+        *pWhy = "cannot open display \"" + PrintableText(pszName) + "\"";
         return false;
     }
     XCloseDisplay(pDisplay);

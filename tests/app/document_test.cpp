@@ -38,6 +38,8 @@ QByteArray MakeRegular(const QByteArray& dir)
 
 QByteArray MakeMissing(const QByteArray& dir) { return dir + "/missing.shp"; }
 
+QByteArray MakeMissingControl(const QByteArray& dir) { return dir + "/gone\x1b[2J\n.shp"; }
+
 QByteArray MakeFolder(const QByteArray& dir)
 {
     const QByteArray path = dir + "/folder";
@@ -66,6 +68,7 @@ const OpenCase kCases[] = {
     {"RegularFile", MakeRegular, true, ""},
     {"NameNotUtf8", MakeNotUtf8, true, ""},
     {"MissingFile", MakeMissing, false, "no such file"},
+    {"MissingNameWithControlCharacters", MakeMissingControl, false, "no such file"},
     {"Folder", MakeFolder, false, "is a folder"},
     {"FifoWithoutWriter", MakeFifo, false, "is not a regular file"},
 };
@@ -98,7 +101,12 @@ TEST_P(DocumentOpen, OpensOnlyRegularFilesAndNeverWaits)
         EXPECT_EQ(FileNameToBytes(doc.PathName()), path);
     } else {
         EXPECT_TRUE(strError.contains(QLatin1String(c.reason))) << strError.toStdString();
-        EXPECT_TRUE(strError.startsWith(FileNameFromBytes(path))) << strError.toStdString();
+        // The name as the terminal may show it: escaped, never raw bytes.
+        EXPECT_TRUE(strError.startsWith(FileNameForMessage(FileNameFromBytes(path))))
+            << strError.toStdString();
+        for (const QChar ch : strError) {
+            EXPECT_TRUE(ch.unicode() >= 0x20 && ch.unicode() < 0x7F) << strError.toStdString();
+        }
         EXPECT_TRUE(doc.PathName().isEmpty());
     }
 }

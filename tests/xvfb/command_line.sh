@@ -46,4 +46,30 @@ for row in "${CASES[@]}"; do
     fi
     [ "$FAILURES" -eq "$before" ] && pass "$label: $(head -n 1 "$main")"
 done
+
+# Outside values with control characters in them are echoed escaped, never
+# raw. Each row: the environment, the argument, and what the case is.
+ESC=$'\e'
+HOSTILE_CASES=(
+    "DISPLAY=${ESC}[2J:77|a display name"
+    "DISPLAY=:0|--bad${ESC}[2J an unknown option"
+)
+for row in "${HOSTILE_CASES[@]}"; do
+    IFS='|' read -r setting label <<<"$row"
+    arg=()
+    if [[ "$label" == --* ]]; then
+        arg=("${label%% *}")
+        label=${label#* }
+    fi
+    status=0
+    env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$setting" "$APP" "${arg[@]}" \
+        >"$WORK_DIR/out" 2>"$WORK_DIR/err" </dev/null || status=$?
+    if grep -q "$ESC" "$WORK_DIR/err"; then
+        fail "$label: raw control characters on stderr: $(od -c "$WORK_DIR/err" | head -n 3)"
+    elif ! grep -qF '\x1B[2J' "$WORK_DIR/err"; then
+        fail "$label: the value is not shown escaped: $(cat "$WORK_DIR/err")"
+    else
+        pass "$label: status $status, $(head -n 1 "$WORK_DIR/err")"
+    fi
+done
 finish
