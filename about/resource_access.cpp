@@ -44,11 +44,17 @@ QString AppTitle()
 
 QIcon AppIcon()
 {
-    QIcon icon;
+    // Loaded once: a fresh icon for every About box would add its pixmaps
+    // to Qt's cache again each time. Never deleted, so that no pixmap
+    // outlives the application object.
+    static const QIcon* const s_pIcon = [] {
+        QIcon icon;
 #if SHAPERY_HAVE_RESOURCE_LOADER
-    icon = ToIcon(LoadResIcon(IDR_MAINFRAME));
+        icon = ToIcon(LoadResIcon(IDR_MAINFRAME));
 #endif
-    return icon.isNull() ? QApplication::windowIcon() : icon;
+        return new QIcon(icon);
+    }();
+    return s_pIcon->isNull() ? QApplication::windowIcon() : *s_pIcon;
 }
 
 QString ResourceSetting([[maybe_unused]] const char* key)
