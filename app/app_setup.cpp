@@ -58,6 +58,12 @@ int ParseCommandLine(const QStringList& arguments, CommandLine* pOut)
         std::fprintf(stderr, "%s: at most one FILE may be given\n", kProgram);
         return 2;
     }
+    // "" names no file; taking it as "no document" would hide the caller's
+    // mistake (an unset variable, say).
+    if (positional.size() == 1 && positional.at(0).isEmpty()) {
+        std::fprintf(stderr, "%s: the FILE argument is empty\n", kProgram);
+        return 2;
+    }
     pOut->document = positional.value(0);
     return -1;
 }

@@ -72,4 +72,14 @@ for row in "${HOSTILE_CASES[@]}"; do
         pass "$label: status $status, $(head -n 1 "$WORK_DIR/err")"
     fi
 done
+# An empty FILE argument names no file: a usage error, not "no document".
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$APP" "" \
+    >"$WORK_DIR/out" 2>"$WORK_DIR/err" </dev/null || status=$?
+if [ "$status" -eq 2 ] && [ "$(wc -l <"$WORK_DIR/err")" -eq 1 ] &&
+    grep -q '^shapery-demo: .*empty' "$WORK_DIR/err"; then
+    pass "an empty FILE argument: status 2, $(cat "$WORK_DIR/err")"
+else
+    fail "an empty FILE argument: status $status, stderr: $(cat "$WORK_DIR/err")"
+fi
 finish
