@@ -8,9 +8,24 @@ source "$(dirname "$0")/xvfb_lib.sh"
 xvfb_enter "$@"
 APP=$1
 
-# This script's own server: the one serving its DISPLAY.
-server=$(ps -eo pid=,args= | awk -v d="$DISPLAY" '$2 ~ /(^|\/)Xvfb$/ && $3 == d { print $1 }')
-[ -n "$server" ] || die "the X server of display $DISPLAY was not found"
+# A second server of this script's own, to be killed under the program:
+# killing the one xvfb-run started would make xvfb-run itself fail.
+server=""
+for n in $(seq $((600 + RANDOM % 300)) 999); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 "$XVFB_SCREEN" -nolisten tcp >/dev/null 2>&1 &
+    server=$!
+    trap 'kill "$server" 2>/dev/null || true; cleanup' EXIT
+    export DISPLAY=":$n"
+    break
+done
+[ -n "$server" ] || die "no free display for a second X server"
+i=0
+until xdotool getdisplaygeometry >/dev/null 2>&1; do
+    [ "$i" -ge 50 ] && die "the second X server did not start"
+    sleep 0.1
+    i=$((i + 1))
+done
 
 start_edges_demo env KES_TRACE=1 "$APP"
 move_view 700 115 # on the green disc's wall: a strong force
@@ -22,6 +37,7 @@ until tail -n 1 "$APP_STDERR" | grep -qE '\|F\|=[1-9]'; do
 done
 
 kill "$server"
+wait "$server" 2>/dev/null || true
 app_wait_exit 20
 if [ "$APP_STATUS" -eq 1 ]; then
     pass "exit status 1"
