@@ -21,13 +21,22 @@ BOOL CShaperyDemoDoc::OnNewDocument()
 BOOL CShaperyDemoDoc::OnOpenDocument(const QString& strPath, QString* pError)
 {
     // A FIFO or a device would block a plain open (and a read) for as long
-    // as nobody writes to it, freezing the window while the forces play on.
-    // Opening without blocking and asking the open file what it is avoids
-    // that, and leaves no gap between looking and opening.
+    // as nobody writes to it, freezing the window while the forces play on;
+    // opening some devices has effects of its own. So anything that is not
+    // a regular file is refused before it is opened, and the open itself
+    // never blocks and checks again what it got, in case the name changed
+    // in between.
     const QByteArray native = FileNameToBytes(strPath);
     // The name came from outside; the terminal or the message box shows it
     // escaped.
     const QString strShown = FileNameForMessage(strPath);
+    struct stat seen {};
+    if (::stat(native.constData(), &seen) == 0 && !S_ISREG(seen.st_mode)) {
+        *pError = S_ISDIR(seen.st_mode)
+                      ? QStringLiteral("%1: is a folder, not a document").arg(strShown)
+                      : QStringLiteral("%1: is not a regular file").arg(strShown);
+        return FALSE;
+    }
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int nError = errno;
