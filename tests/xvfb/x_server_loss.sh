@@ -10,22 +10,19 @@ APP=$1
 
 # A second server of this script's own, to be killed under the program:
 # killing the one xvfb-run started would make xvfb-run itself fail.
-server=""
-for n in $(seq $((600 + RANDOM % 300)) 999); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 "$XVFB_SCREEN" -nolisten tcp >/dev/null 2>&1 &
-    server=$!
-    trap 'kill "$server" 2>/dev/null || true; cleanup' EXIT
-    export DISPLAY=":$n"
-    break
-done
-[ -n "$server" ] || die "no free display for a second X server"
+# The server picks a free display itself and writes its number once it is
+# ready, so that no other test can take the same one in between.
+Xvfb -displayfd 3 -screen 0 "$XVFB_SCREEN" -nolisten tcp 3>"$WORK_DIR/display" >/dev/null 2>&1 &
+server=$!
+trap 'kill "$server" 2>/dev/null || true; cleanup' EXIT
 i=0
-until xdotool getdisplaygeometry >/dev/null 2>&1; do
-    [ "$i" -ge 50 ] && die "the second X server did not start"
+until [ -s "$WORK_DIR/display" ]; do
+    [ "$i" -ge 100 ] && die "the second X server did not start"
     sleep 0.1
     i=$((i + 1))
 done
+DISPLAY=":$(head -n 1 "$WORK_DIR/display")"
+export DISPLAY
 
 start_edges_demo env KES_TRACE=1 "$APP"
 move_view 700 115 # on the green disc's wall: a strong force
