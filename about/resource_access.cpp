@@ -18,8 +18,11 @@ QString AppTitle()
 
 QIcon AppIcon()
 {
-    const QIcon icon = LoadResIcon(IDR_MAINFRAME);
-    return icon.isNull() ? QApplication::windowIcon() : icon;
+    // Loaded once: a fresh icon for every About box would add its pixmaps
+    // to Qt's cache again each time. Never deleted, so that no pixmap
+    // outlives the application object.
+    static const QIcon* const s_pIcon = new QIcon(LoadResIcon(IDR_MAINFRAME));
+    return s_pIcon->isNull() ? QApplication::windowIcon() : *s_pIcon;
 }
 
 QString ResourceSetting(const char* key) { return LoadResSetting(QString::fromUtf8(key)); }

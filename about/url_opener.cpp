@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <string>
 
 namespace shapery {
 
@@ -68,6 +69,36 @@ int LaunchWebPageOpener(const char* address)
     }
     const ErrorPtr error(raw);
     return ClassicCodeFor(error.get());
+}
+
+// Only absolute web addresses are opened: scheme http or https (in any
+// case), "//" and a host. Anything else (nothing, an option for the
+// handler, a script address, a path) is not a link this program offers.
+// Returns 0 to go on, or the classic code for the refusal.
+int RefusalCode(const std::string& address)
+{
+    const std::size_t colon = address.find(':');
+    const std::string scheme =
+        colon == std::string::npos ? std::string() : address.substr(0, colon);
+    const bool bSchemeSyntax =
+        !scheme.empty() && g_ascii_isalpha(scheme[0]) &&
+        scheme.find_first_not_of(
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+.-") ==
+            std::string::npos;
+    if (!bSchemeSyntax) {
+        return ClassicCodeForErrno(ENOENT);  // a name, a path or an option: no such file
+    }
+    const bool bWeb = g_ascii_strcasecmp(scheme.c_str(), "http") == 0 ||
+                      g_ascii_strcasecmp(scheme.c_str(), "https") == 0;
+    if (!bWeb) {
+        return 31;  // no application of ours for that kind of address
+    }
+    const std::size_t hostAt = colon + 3;
+    if (address.compare(colon + 1, 2, "//") != 0 || hostAt >= address.size() ||
+        std::string("/?#").find(address[hostAt]) != std::string::npos) {
+        return ClassicCodeForErrno(ENOENT);  // no host: not an absolute address
+    }
+    return 0;
 }
 
 }  // namespace
@@ -170,6 +201,9 @@ int OpenAddress(const std::string& address)
     // address than the one asked for.
     if (address.find('\0') != std::string::npos) {
         return ClassicCodeForErrno(EINVAL);
+    }
+    if (const int nRefusal = RefusalCode(address); nRefusal != 0) {
+        return nRefusal;
     }
 
     const int shellResult = LaunchDefault(address.c_str());

@@ -18,6 +18,11 @@ inline constexpr int kOpenSucceeded = 42;
 // value could name.
 inline constexpr int kOpenFailedUnknown = -1;
 
+// Only absolute http and https addresses are opened. Anything else is
+// refused before any handler is asked: with 2 (not found) when it is no
+// address at all (empty, an option, a path), with 31 (no application
+// associated) for any other kind of address.
+//
 // First asks the desktop to open the address with its default handler for
 // the address's scheme; if that fails, starts the application registered for
 // web pages (text/html) with it. The result is that of the last attempt

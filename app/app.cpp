@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -165,6 +166,23 @@ int CShaperyDemoApp::ExitInstance()
     // where the pointer is until the device stops.
     m_pMainWnd.reset();
     return m_nExitCode;
+}
+
+void CShaperyDemoApp::OnDisplayLost()
+{
+    // Stops, zeroes and closes the device without a word to the widgets.
+    m_pDeviceTimer.reset();
+    m_pMouse.reset();
+    // Deliberately never deleted: the process ends right after this.
+    static_cast<void>(m_pMainWnd.release());
+}
+
+void CShaperyDemoApp::OnExitRequest()
+{
+    QApplication::closeAllWindows();
+    // A modal dialog's loop ends too, and the main loop with it, even when
+    // some window stays.
+    QCoreApplication::exit(0);
 }
 
 void CShaperyDemoApp::SelectScene(UINT nSceneCmd)

@@ -39,6 +39,14 @@ public:
     // has a position of its own, keeps the device's workspace on the view,
     // and reports a device that stopped.
     void OnDeviceTimer();
+    // The display is gone: ends every force and closes the device, and
+    // leaves the widgets alone for good (deleting them now would talk to a
+    // server that is not there).
+    void OnDisplayLost();
+    // A request from outside (a termination signal) to end the program, as
+    // File > Exit does: every window closes, modal ones included, the event
+    // loop ends with status 0 and ExitInstance stops the device.
+    void OnExitRequest();
 
     void SelectScene(UINT nSceneCmd);
 

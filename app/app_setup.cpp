@@ -10,6 +10,8 @@
 
 #include "forcelib/kes_evdev_backend.h"
 
+#include "platform/qt/file_name.h"
+
 namespace {
 constexpr const char* kProgram = "shapery-demo";
 
@@ -151,7 +153,7 @@ int ParseCommandLine(const QStringList& arguments, CommandLine* pOut)
 
     if (!parser.parse(ours)) {
         std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram,
-                     qUtf8Printable(parser.errorText()), kProgram);
+                     qUtf8Printable(FileNameForMessage(parser.errorText())), kProgram);
         return 2;
     }
     if (parser.isSet(help)) {
@@ -173,6 +175,12 @@ int ParseCommandLine(const QStringList& arguments, CommandLine* pOut)
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1) {
         std::fprintf(stderr, "%s: at most one FILE may be given\n", kProgram);
+        return 2;
+    }
+    // "" names no file; taking it as "no document" would hide the caller's
+    // mistake (an unset variable, say).
+    if (positional.size() == 1 && positional.at(0).isEmpty()) {
+        std::fprintf(stderr, "%s: the FILE argument is empty\n", kProgram);
         return 2;
     }
     pOut->document = positional.value(0);

@@ -13,6 +13,9 @@
 
 #include "app/app.h"
 #include "app/app_setup.h"
+#include "app/display_guard.h"
+#include "app/signal_relay.h"
+#include "platform/qt/file_name.h"
 #include "platform/qt/x11_support.h"
 
 namespace {
@@ -20,13 +23,22 @@ namespace {
 // The one application object.
 CShaperyDemoApp theApp;
 
+void StopForces() { theApp.OnDisplayLost(); }
+
+int Finish(int nStatus)
+{
+    DisplayGuardNormalExit();
+    return nStatus;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
+        // Every byte kept: a FILE argument must name the file it names.
+        arguments << FileNameFromBytes(QByteArray(argv[i]));
     }
     CommandLine cmd;
     const int nEarlyExit = ParseCommandLine(arguments, &cmd);
@@ -43,8 +55,7 @@ int main(int argc, char* argv[])
     if (X11IsTheTargetPlatform(cmd.platform.toStdString())) {
         std::string strWhy;
         if (!X11CanOpenDisplay(&strWhy)) {
-            std::fprintf(stderr, "shapery-demo: %s; the demo needs a graphical session\n",
-                         strWhy.c_str());
+            std::fprintf(stderr, "shapery-demo: %s; %s\n", strWhy.c_str(), MissingDisplayAdvice());
             return 1;
         }
     }
@@ -57,14 +68,20 @@ int main(int argc, char* argv[])
     }
     int toolkitArgc = static_cast<int>(toolkitArgv.size());
     toolkitArgv.push_back(nullptr);
+    InstallStartupGuard();
     QApplication app(toolkitArgc, toolkitArgv.data());
+    InstallDisplayLossGuard(StopForces);
     ConfigureApplication();
     theApp.SetDeviceOption(cmd.device.toStdString());
+    // A termination signal ends the program as File > Exit does, so that the
+    // forces stop and the device closes.
+    CSignalRelay relay;
+    QObject::connect(&relay, &CSignalRelay::Received, &app, [] { theApp.OnExitRequest(); });
     if (!theApp.InitInstance(cmd.document)) {
         theApp.ExitInstance();
-        return theApp.ExitCode();
+        return Finish(theApp.ExitCode());
     }
     const int nLoopResult = QApplication::exec();
     const int nExit = theApp.ExitInstance();
-    return nExit != 0 ? nExit : nLoopResult;
+    return Finish(nExit != 0 ? nExit : nLoopResult);
 }

@@ -39,6 +39,9 @@ constexpr int kButtonHeight = 39;
 constexpr int kIndicatorTimerMs = 250;
 // The gap between status-bar panes, kept at the window's right edge too.
 constexpr int kPaneGap = 6;
+// About one screen frame: the probe follows the pointer as smoothly as the
+// picture does.
+constexpr int kPointerPollMs = 16;
 }  // namespace
 
 CMainFrame::CMainFrame() { setAttribute(Qt::WA_DeleteOnClose, false); }
@@ -98,7 +101,25 @@ BOOL CMainFrame::Create()
         pChild->setMouseTracking(true);
     }
     qApp->installEventFilter(this);
+
+    // Over a menu, a dialog, another window or the desktop, no move reaches
+    // the frame, yet the probe must follow the hand there too.
+    m_pPointerPoll = new QTimer(this);
+    connect(m_pPointerPoll, &QTimer::timeout, this, &CMainFrame::PollPointer);
+    m_pPointerPoll->start(kPointerPollMs);
     return TRUE;
+}
+
+void CMainFrame::PollPointer()
+{
+    // A popup or a modal dialog takes the pointer's events even while it is
+    // over the frame.
+    const bool bEventsElsewhere = QApplication::activePopupWidget() != nullptr ||
+                                  QApplication::activeModalWidget() != nullptr;
+    if (m_bPointerInside && !bEventsElsewhere) {
+        return;
+    }
+    RememberPointer(QCursor::pos());
 }
 
 void CMainFrame::BuildMenu()
@@ -418,8 +439,8 @@ bool CMainFrame::IsOnMenuBar(const QWidget* pWidget) const
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::MouseMove && type != QEvent::Leave && type != QEvent::KeyPress &&
-        type != QEvent::KeyRelease) {
+    if (type != QEvent::MouseMove && type != QEvent::Leave && type != QEvent::Enter &&
+        type != QEvent::KeyPress && type != QEvent::KeyRelease) {
         return false;
     }
     auto* pWidget = qobject_cast<QWidget*>(watched);
@@ -430,11 +451,18 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
         UpdateIndicators();
         return false;
     }
+    if (type == QEvent::Enter) {
+        if (pWidget == this) {
+            m_bPointerInside = true;
+        }
+        return false;
+    }
     if (type == QEvent::Leave) {
         // Leaving the window counts as a move over its border. Outside the
         // window no more moves arrive, so the probe is put where the pointer
         // went rather than left inside a shape.
         if (pWidget == this) {
+            m_bPointerInside = false;
             RememberPointer(QCursor::pos());
             OnNcMouseMove();
         }
@@ -442,6 +470,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
     }
     auto* pMove = static_cast<QMouseEvent*>(event);
     const QPoint global = pMove->globalPosition().toPoint();
+    m_bPointerInside = true;
     RememberPointer(global);
     if (pMove->timestamp() == m_lastMoveTimestamp && global == m_lastMovePos) {
         return false;

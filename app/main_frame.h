@@ -93,6 +93,8 @@ private:
     int ClientTop() const;
     void FitOuterSize();
     void RememberPointer(QPoint ptScreen);
+    // Reads the real pointer while our windows do not get its events.
+    void PollPointer();
 
     CCommandActions* m_pCommands = nullptr;
     CShaperyDemoView* m_pView = nullptr;
@@ -102,6 +104,9 @@ private:
     QLabel* m_pIdleLabel = nullptr;
     QLabel* m_apIndicators[3] = {nullptr, nullptr, nullptr};
     QTimer* m_pIndicatorTimer = nullptr;
+    QTimer* m_pPointerPoll = nullptr;
+    // The pointer is over the frame, which then sees every move.
+    bool m_bPointerInside = false;
     bool m_bOuterSizeFitted = false;
     // The last pointer event the band test saw, so that an event offered to
     // several widgets on its way up is tested once.

@@ -4,6 +4,7 @@
 // set, and deleting it takes it out again, which ends its force.
 
 #include <cstdint>
+#include <vector>
 
 #include "forcelib/device_core.h"
 #include "forcelib/kes_types.h"
@@ -48,17 +49,14 @@ public:
 
     // Called by the device core when an effect is deleted, so that no effect
     // keeps a pointer to it.
-    void ForgetInside(const CKesEffect* pGone)
-    {
-        if (m_pInside == pGone) {
-            m_pInside = nullptr;
-        }
-    }
+    void ForgetInside(const CKesEffect* pGone);
 
 protected:
     // Ties the effect to pDevice's core; FALSE when pDevice is null.
     BOOL Attach(CKesDevice* pDevice);
-    void SetInside(CKesEffect* pInside) { m_pInside = pInside; }
+    // The inner effect may be on another device or on none, so the link is
+    // kept from both ends: whichever effect is deleted first unties it.
+    void SetInside(CKesEffect* pInside);
     const KesDeviceCorePtr& Core() const { return m_pCore; }
     // Hands changed parameters to the servo.
     void Republish() const;
@@ -71,6 +69,8 @@ private:
     std::uint64_t m_id;
     KesDeviceCorePtr m_pCore;
     CKesEffect* m_pInside = nullptr;
+    // The effects that carry this one as their inner effect.
+    std::vector<CKesEffect*> m_carriers;
     DWORD m_dwIterations = 0;
     DWORD m_dwStartFlags = 0;
     int m_bRestart = 0;

@@ -152,7 +152,9 @@ KesForce EnclosureForce(const KesWallModel& wall, const KesPlacement& at, const 
 
 KesForce KesClampMagnitude(KesForce force, double limit)
 {
-    if (!(limit > 0.0)) {
+    // An infinite or undefined force (from an infinite speed, say) has no
+    // direction to keep; no force is the only safe output.
+    if (!(limit > 0.0) || !std::isfinite(force.x) || !std::isfinite(force.y)) {
         return {};
     }
     const double magnitude = std::hypot(force.x, force.y);

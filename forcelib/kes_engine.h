@@ -102,6 +102,7 @@ struct KesSnapshot {
 KesForce KesEvaluate(const KesEffectModel& model, const KesPlacement& placement,
                      const KesProbe& probe);
 // Scales the force down, keeping its direction, when it is longer than limit.
+// A force with an infinite or undefined component becomes no force at all.
 KesForce KesClampMagnitude(KesForce force, double limit);
 // The sum of every effect of the snapshot at its target, clamped to full force.
 KesForce KesEvaluateTotal(const KesSnapshot& snapshot, const KesProbe& probe);

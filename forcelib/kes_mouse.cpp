@@ -5,36 +5,13 @@
 #include "forcelib/kes_servo.h"
 #include "forcelib/kes_trace.h"
 #include "platform/pointer_source.h"
+#include "platform/printable_text.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace {
-
-// Device names and paths come from outside the program: print them with
-// anything that is not plain printable ASCII escaped, and cut them short,
-// so that a hostile value cannot mess up the terminal or flood it.
-std::string Printable(const std::string& value, std::size_t nMaxShown)
-{
-    std::string out;
-    std::size_t shown = 0;
-    for (const char ch : value) {
-        if (shown++ == nMaxShown) {
-            out += "...";
-            break;
-        }
-        const auto c = static_cast<unsigned char>(ch);
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        }
-    }
-    return out;
-}
 
 constexpr std::size_t kMaxNameShown = 64;
 constexpr std::size_t kMaxErrorShown = 400;
@@ -87,7 +64,7 @@ int CKesMouse::Initialize(IPointerSource* pPointer, const std::string& strDevice
 {
     StopServo();
     m_strError.clear();
-    SetDeviceName(Printable(strDeviceName, kMaxNameShown));
+    SetDeviceName(PrintableText(strDeviceName, kMaxNameShown));
     std::string argument;
     const KesBackendEntry* pEntry = KesFindBackend(strDeviceName, &argument);
     if (pEntry == nullptr) {
@@ -100,7 +77,7 @@ int CKesMouse::Initialize(IPointerSource* pPointer, const std::string& strDevice
     std::string error;
     if (!pBackend->Open(argument, &error)) {
         if (!error.empty()) {
-            m_strError = Printable(error, kMaxErrorShown);
+            m_strError = PrintableText(error, kMaxErrorShown);
             std::fprintf(stderr, "kesforce: %s\n", m_strError.c_str());
         }
         return 0;
@@ -112,7 +89,7 @@ int CKesMouse::Initialize(IPointerSource* pPointer, std::unique_ptr<IKesDeviceBa
                           const std::string& strDeviceName)
 {
     StopServo();
-    SetDeviceName(Printable(strDeviceName, kMaxNameShown));
+    SetDeviceName(PrintableText(strDeviceName, kMaxNameShown));
     m_hWnd = pPointer;
     m_pBackend = std::move(pBackend);
     const KesBackendCaps caps = m_pBackend->Caps();
@@ -149,5 +126,5 @@ void CKesMouse::SetScreenArea(const RECT& rcScreen)
 
 std::string CKesMouse::TakeFault()
 {
-    return m_pBackend ? Printable(m_pBackend->TakeFault(), kMaxErrorShown) : std::string();
+    return m_pBackend ? PrintableText(m_pBackend->TakeFault(), kMaxErrorShown) : std::string();
 }

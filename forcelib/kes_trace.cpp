@@ -1,9 +1,15 @@
 #include "forcelib/kes_trace.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -39,11 +45,38 @@ bool CKesTrace::Poll(std::chrono::nanoseconds now)
     return true;
 }
 
+namespace {
+
+// A descriptor of our own for the output. A pipe, FIFO or terminal is opened
+// afresh, so that it can be non-blocking without changing the descriptor the
+// rest of the process (or the shell) shares; anything else (a regular file
+// never blocks) is duplicated.
+int OpenOwnOutput(std::FILE* pOut)
+{
+    if (pOut == nullptr) {
+        return -1;
+    }
+    std::fflush(pOut);
+    const int fd = fileno(pOut);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        const int own = open(self.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (own >= 0) {
+            return own;
+        }
+    }
+    return fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+}  // namespace
+
 CKesTraceThread::CKesTraceThread(const CKesServo& servo, std::FILE* pOut)
-    : m_trace(servo, [pOut](const std::string& line) {
-          std::fputs(line.c_str(), pOut);
-          std::fflush(pOut);
-      })
+    : m_fd(OpenOwnOutput(pOut)),
+      m_trace(servo, [this](const std::string& line) { Write(line); })
 {
     m_thread = std::thread([this] { Run(); });
 }
@@ -52,10 +85,60 @@ CKesTraceThread::~CKesTraceThread()
 {
     m_bQuit.store(true, std::memory_order_release);
     m_thread.join();
+    if (m_fd >= 0) {
+        close(m_fd);
+    }
+}
+
+bool CKesTraceThread::WriteNow(const std::string& text)
+{
+    // Where the descriptor had to stay blocking, ask first; a line is far
+    // below PIPE_BUF, so a ready pipe takes it whole.
+    pollfd pfd{m_fd, POLLOUT, 0};
+    if (poll(&pfd, 1, 0) != 1 || (pfd.revents & POLLOUT) == 0) {
+        if ((pfd.revents & (POLLERR | POLLHUP)) != 0) {
+            m_bReaderGone = true;
+        }
+        return false;
+    }
+    const ssize_t n = write(m_fd, text.data(), text.size());
+    if (n < 0) {
+        if (errno == EPIPE) {
+            m_bReaderGone = true;
+        }
+        return false;
+    }
+    return true;
+}
+
+void CKesTraceThread::Write(const std::string& line)
+{
+    if (m_fd < 0 || m_bReaderGone) {
+        return;
+    }
+    if (m_nDropped > 0) {
+        const std::string note = "kesforce: " + std::to_string(m_nDropped) +
+                                 " trace lines dropped (the reader fell behind)\n";
+        if (!WriteNow(note)) {
+            ++m_nDropped;
+            return;
+        }
+        m_nDropped = 0;
+    }
+    if (!WriteNow(line)) {
+        ++m_nDropped;
+    }
 }
 
 void CKesTraceThread::Run()
 {
+    // A reader that went away makes a write fail with EPIPE; the signal it
+    // also raises must not end the program. Blocked here, it is aimed at
+    // this thread only and goes with it.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
     // Below the user interface: the trace is a convenience, never in the way.
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
     using Clock = std::chrono::steady_clock;

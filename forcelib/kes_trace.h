@@ -6,6 +6,11 @@
 // most 50 lines a second are printed, changes within one 20 ms slot are
 // merged into one line (which says how many it stands for), and a slow
 // terminal can hold up the consumer but never the servo.
+//
+// The consumer never waits for its reader either: a line that does not fit
+// into the pipe or terminal right away is dropped and counted, and the count
+// is printed once lines get through again. A reader that has gone (a closed
+// pipe) ends the trace quietly; the program goes on.
 
 #include <atomic>
 #include <chrono>
@@ -47,7 +52,13 @@ public:
 
 private:
     void Run();
+    // Writes the line if it fits now; drops and counts it otherwise.
+    void Write(const std::string& line);
+    bool WriteNow(const std::string& text);
 
+    int m_fd = -1;  // our own, non-blocking where the output allows it
+    bool m_bReaderGone = false;
+    std::uint64_t m_nDropped = 0;
     CKesTrace m_trace;
     std::atomic<bool> m_bQuit{false};
     std::thread m_thread;

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/printable_text.h"
+
 namespace {
 
 // A connection of our own, opened on first use and kept for the process:
@@ -18,6 +20,16 @@ Display* SharedDisplay()
 {
     static Display* s_pDisplay = XOpenDisplay(nullptr);
     return s_pDisplay;
+}
+
+void (*g_pfnConnectionLost)() = nullptr;
+
+int OnIoError(Display* /*pDisplay*/)
+{
+    if (g_pfnConnectionLost != nullptr) {
+        g_pfnConnectionLost();
+    }
+    return 0;
 }
 
 bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
@@ -57,11 +69,17 @@ bool X11CanOpenDisplay(std::string* pWhy)
     }
     Display* pDisplay = XOpenDisplay(pszName);
     if (pDisplay == nullptr) {
-        *pWhy = std::string("cannot open display \"") + pszName + "\"";
+        *pWhy = "cannot open display \"" + PrintableText(pszName) + "\"";
         return false;
     }
     XCloseDisplay(pDisplay);
     return true;
+}
+
+void X11SetConnectionLostHandler(void (*pfnLost)())
+{
+    g_pfnConnectionLost = pfnLost;
+    XSetIOErrorHandler(OnIoError);
 }
 
 void X11SetWindowClass(QWidget* pWindow, const char* pszInstance, const char* pszClass)

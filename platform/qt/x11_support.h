@@ -15,6 +15,10 @@ bool X11IsTheTargetPlatform(const std::string& strPlatform = std::string());
 // Tries to open the display Qt will use; on failure describes why in *pWhy.
 bool X11CanOpenDisplay(std::string* pWhy);
 
+// pfnLost runs when our own X connection finds the server gone; it must not
+// return (Xlib would exit the process, into static destructors, if it did).
+void X11SetConnectionLostHandler(void (*pfnLost)());
+
 // Sets WM_CLASS (instance, class) on the widget's native window. Call before
 // the window is first shown, so the window manager sees it from the start.
 void X11SetWindowClass(QWidget* pWindow, const char* pszInstance, const char* pszClass);

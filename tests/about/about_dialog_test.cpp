@@ -227,6 +227,15 @@ TEST_F(AboutDialogTest, DefaultConstructionUsesTheStoredTemplateAndAddress)
     EXPECT_EQ(dlg.LinkLabel().toolTip(), url);
 }
 
+TEST_F(AboutDialogTest, EveryBoxSharesTheOneLoadedIcon)
+{
+    // A new icon per box would add its pixmaps to Qt's cache each time.
+    CAboutDlg first;
+    CAboutDlg second;
+    ASSERT_FALSE(first.windowIcon().isNull());
+    EXPECT_EQ(first.windowIcon().cacheKey(), second.windowIcon().cacheKey());
+}
+
 TEST(DialogUnits, MulDivRoundsHalfAwayFromZero)
 {
     struct Case {

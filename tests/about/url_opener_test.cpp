@@ -403,6 +403,57 @@ TEST_F(DesktopSetup, SchemeHandlerThatCannotStartThenAMissingLauncherSaysFileNot
     EXPECT_FALSE(fs::exists(root_ / "args"));
 }
 
+// What is not an absolute web address is refused before any handler runs,
+// even with one registered for web pages that would take anything.
+struct RefusedCase {
+    const char* name;
+    const char* address;
+    int expectedCode;
+};
+
+constexpr RefusedCase kRefused[] = {
+    {"Empty", "", 2},
+    {"LongOption", "--help", 2},
+    {"ShortOptionWithValue", "-e touch", 2},
+    {"PlainPath", "/etc/passwd", 2},
+    {"RelativeName", "www.kestrovan.example", 2},
+    {"NoHost", "http:///path", 2},
+    {"NoSlashes", "http:www.kestrovan.example", 2},
+    {"LeadingSpace", " http://www.kestrovan.example/", 2},
+    {"Script", "javascript:alert(1)", 31},
+    {"LocalFile", "file:///etc/passwd", 31},
+    {"OtherScheme", "ftp://www.kestrovan.example/", 31},
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedAddress : public DesktopSetup, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedAddress, IsRefusedWithACodeAndNothingStarts)
+{
+    const RefusedCase& c = GetParam();
+    RegisterRecorder(/*forScheme=*/true, /*forWebPages=*/true);
+    const ProbeResult r = RunProbe(c.address);
+    ASSERT_TRUE(r.ran);
+    EXPECT_EQ(r.code, c.expectedCode);
+    EXPECT_NE(shapery::OpenErrorMessage(r.code).find(shapery::OpenErrorText(c.expectedCode)),
+              std::string::npos);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(fs::exists(root_ / "args")) << "a handler was started";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedAddress, ::testing::ValuesIn(kRefused),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST_F(DesktopSetup, SchemeIsMatchedInAnyCase)
+{
+    RegisterRecorder(/*forScheme=*/true, /*forWebPages=*/true);
+    const ProbeResult r = RunProbe("HTTPS://www.kestrovan.example/");
+    ASSERT_TRUE(r.ran);
+    EXPECT_GT(r.code, 32);
+    ASSERT_TRUE(WaitForFile(root_ / "args"));
+}
+
 // Addresses that a shell would split, expand or run; each must arrive as
 // exactly one argument, through either step, and nothing in it may run.
 struct HostileCase {

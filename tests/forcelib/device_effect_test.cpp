@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <ostream>
 #include <string>
 
@@ -158,14 +161,107 @@ TEST_F(OpenDevice, ChangeCenterAndChangeRectReplaceWhileRunning)
     EXPECT_EQ(box.GetParams().lTopBottomStiffness, -10000);
 }
 
-TEST_F(OpenDevice, InnerEffectDeletedFirstLeavesNoDanglingPointer)
+// Where the inner effect lives when it is deleted before the effect that
+// carries it. Under AddressSanitizer a dangling link shows as a read of
+// freed memory at the next change of the carrier.
+struct InnerCase {
+    const char* name;
+    bool bInitialise;
+    bool bOtherDevice;
+};
+
+void PrintTo(const InnerCase& c, std::ostream* pOut) { *pOut << c.name; }
+
+class InnerDeletedFirst : public OpenDevice, public ::testing::WithParamInterface<InnerCase> {};
+
+TEST_P(InnerDeletedFirst, LeavesNoDanglingLink)
 {
+    const InnerCase& c = GetParam();
+    ScopedEnv env("KES_DEVICE", "sim");
+    CKesMouse other;
+    ASSERT_NE(other.Initialize(nullptr, nullptr, 4, TRUE), 0);
     auto* pDamper = new CKesDamper;
-    pDamper->Initialize(m_pMouse, 6000, 10000, 1, 3, 1, 1, 0);
+    if (c.bInitialise) {
+        pDamper->Initialize(c.bOtherDevice ? &other : m_pMouse, 6000, 10000, 1, 3, 1, 1, 0);
+    }
     CKesEllipse ellipse;
     ellipse.Initialize(m_pMouse, 350, 350, 0, 0, 0, 102, 0, POINT{200, 200}, pDamper, 0, 0);
+    ellipse.Start(KES_INFINITE, 0, TRUE);
     delete pDamper;
     EXPECT_EQ(ellipse.Inside(), nullptr);
+    EXPECT_EQ(ellipse.ChangeCenter(POINT{210, 220}), 1);
+    KesEffectModel model;
+    ASSERT_TRUE(ellipse.Describe(model));
+    EXPECT_EQ(model.inner.kind, KesConditionModel::Kind::None);
+}
+
+const InnerCase kInnerCases[] = {
+    {"SameDevice", true, false},
+    {"OtherDevice", true, true},
+    {"NeverInitialised", false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Inner, InnerDeletedFirst, ::testing::ValuesIn(kInnerCases),
+                         [](const ::testing::TestParamInfo<InnerCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+TEST_F(OpenDevice, CarrierDeletedFirstLeavesTheInnerEffectUsable)
+{
+    CKesDamper damper;
+    damper.Initialize(m_pMouse, 6000, 10000, 1, 3, 1, 1, 0);
+    {
+        CKesEllipse ellipse;
+        ellipse.Initialize(m_pMouse, 350, 350, 0, 0, 0, 102, 0, POINT{200, 200}, &damper, 0, 0);
+    }
+    // A new carrier after the old one is gone: the damper's back link to
+    // the deleted carrier must not be followed.
+    CKesEllipse next;
+    next.Initialize(m_pMouse, 350, 350, 0, 0, 0, 102, 0, POINT{200, 200}, &damper, 0, 0);
+    EXPECT_EQ(next.Inside(), &damper);
+}
+
+TEST_F(OpenDevice, PlayTimeSaturatesInsteadOfOverflowing)
+{
+    struct Row {
+        DWORD dwDurationMs;
+        DWORD dwIterations;
+        std::int64_t durationNs;
+    };
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    const Row rows[] = {
+        {1500, 3, 4'500'000'000},
+        {1500, 0, 1'500'000'000},                 // 0 iterations plays once
+        {0xFFFFFFFFu, 1, 4'294'967'295'000'000},  // the longest single play fits
+        {0xFFFFFFFFu, 0x7FFFFFFFu, kMax},
+        {0xFFFFFFFFu, 0xFFFFFFFFu, kMax},
+        {2000, KES_INFINITE, 0},  // until deleted
+    };
+    for (const Row& row : rows) {
+        CKesDamper damper;
+        damper.Initialize(m_pMouse, 6000, 10000, 1, 3, 1, 1, row.dwDurationMs);
+        damper.Start(row.dwIterations, 0, TRUE);
+        KesEffectModel model;
+        ASSERT_TRUE(damper.Describe(model));
+        EXPECT_EQ(model.durationNs, row.durationNs)
+            << row.dwDurationMs << " ms x " << row.dwIterations;
+    }
+}
+
+TEST_F(OpenDevice, InfiniteProbeSpeedGivesNoForceRatherThanNaN)
+{
+    CKesDamper damper;
+    damper.Initialize(m_pMouse, 6000, 10000, 1, 3, 1, 1, 0);
+    damper.Start(KES_INFINITE, 0, TRUE);
+    const double kInf = std::numeric_limits<double>::infinity();
+    const double kNaN = std::numeric_limits<double>::quiet_NaN();
+    const KesProbe probes[] = {{0, 0, kInf, 0}, {0, 0, -kInf, kInf}, {0, 0, kNaN, 5}};
+    for (const KesProbe& probe : probes) {
+        const KesForce f = m_pMouse->Core()->ComputeTotalForce(probe);
+        EXPECT_TRUE(std::isfinite(f.x) && std::isfinite(f.y))
+            << "v=(" << probe.vx << "," << probe.vy << "): " << f.x << "," << f.y;
+        EXPECT_LE(std::hypot(f.x, f.y), kKesFullForce);
+    }
 }
 
 TEST(EffectLifetime, EffectsOutliveTheirDeviceSafely)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <ostream>
 #include <string>
 
@@ -159,6 +160,18 @@ TEST(ClampMagnitude, KeepsDirectionAndRejectsNonPositiveLimits)
     const KesForce none = KesClampMagnitude(KesForce{3, 4}, 0);
     EXPECT_EQ(none.x, 0);
     EXPECT_EQ(none.y, 0);
+}
+
+TEST(ClampMagnitude, NonFiniteForceBecomesNoForce)
+{
+    const double kInf = std::numeric_limits<double>::infinity();
+    const double kNaN = std::numeric_limits<double>::quiet_NaN();
+    const KesForce inputs[] = {{kInf, 0}, {-kInf, 5}, {0, kNaN}, {kInf, kNaN}, {kInf, -kInf}};
+    for (const KesForce& in : inputs) {
+        const KesForce f = KesClampMagnitude(in, kKesFullForce);
+        EXPECT_EQ(f.x, 0.0) << in.x << "," << in.y;
+        EXPECT_EQ(f.y, 0.0) << in.x << "," << in.y;
+    }
 }
 
 }  // namespace

@@ -56,4 +56,40 @@ for row in "${CASES[@]}"; do
     fi
     [ "$FAILURES" -eq "$before" ] && pass "$label: $(head -n 1 "$main")"
 done
+
+# Outside values with control characters in them are echoed escaped, never
+# raw. Each row: the environment, the argument, and what the case is.
+ESC=$'\e'
+HOSTILE_CASES=(
+    "DISPLAY=${ESC}[2J:77|a display name"
+    "DISPLAY=:0|--bad${ESC}[2J an unknown option"
+)
+for row in "${HOSTILE_CASES[@]}"; do
+    IFS='|' read -r setting label <<<"$row"
+    arg=()
+    if [[ "$label" == --* ]]; then
+        arg=("${label%% *}")
+        label=${label#* }
+    fi
+    status=0
+    env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$setting" "$APP" "${arg[@]}" \
+        >"$WORK_DIR/out" 2>"$WORK_DIR/err" </dev/null || status=$?
+    if grep -q "$ESC" "$WORK_DIR/err"; then
+        fail "$label: raw control characters on stderr: $(od -c "$WORK_DIR/err" | head -n 3)"
+    elif ! grep -qF '\x1B[2J' "$WORK_DIR/err"; then
+        fail "$label: the value is not shown escaped: $(cat "$WORK_DIR/err")"
+    else
+        pass "$label: status $status, $(head -n 1 "$WORK_DIR/err")"
+    fi
+done
+# An empty FILE argument names no file: a usage error, not "no document".
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$APP" "" \
+    >"$WORK_DIR/out" 2>"$WORK_DIR/err" </dev/null || status=$?
+if [ "$status" -eq 2 ] && [ "$(wc -l <"$WORK_DIR/err")" -eq 1 ] &&
+    grep -q '^shapery-demo: .*empty' "$WORK_DIR/err"; then
+    pass "an empty FILE argument: status 2, $(cat "$WORK_DIR/err")"
+else
+    fail "an empty FILE argument: status $status, stderr: $(cat "$WORK_DIR/err")"
+fi
 finish

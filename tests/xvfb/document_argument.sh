@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A document named on the command line: one that can be opened starts the
-# demo as usual; one that cannot ends the program with a failure status, a
-# line naming it on stderr and, once closed, a message box saying the same,
-# before the main window shows.
+# demo as usual; one that cannot (missing, a folder, a FIFO, which must not
+# block the start) ends the program with status 2, a line naming it on
+# stderr and, once closed, a message box saying the same, before the main
+# window shows.
 # Usage: document_argument.sh PROGRAM
 # shellcheck source=tests/xvfb/xvfb_lib.sh
 source "$(dirname "$0")/xvfb_lib.sh"
@@ -10,12 +11,13 @@ xvfb_enter "$@"
 APP=$1
 
 mkdir "$WORK_DIR/folder"
-: >"$WORK_DIR/present.shp"
+mkfifo "$WORK_DIR/pipe"
 
 # Each row: the argument, and what it is.
 BAD_CASES=(
     "$WORK_DIR/missing.shp  no such file"
     "$WORK_DIR/folder       a folder"
+    "$WORK_DIR/pipe         a FIFO nobody writes to"
 )
 for row in "${BAD_CASES[@]}"; do
     read -r path label <<<"$row"
@@ -44,12 +46,24 @@ for row in "${BAD_CASES[@]}"; do
     [ "$FAILURES" -eq "$before" ] && pass "$label: a box, then status $APP_STATUS, $(cat "$APP_STDERR")"
 done
 
-# Qt's own options around it reach Qt and leave the document alone.
-start_edges_demo "$APP" -display "$DISPLAY" "$WORK_DIR/present.shp" -style fusion
-[ "$(window_title)" = "Edges Demo" ] || fail "with a document the title is '$(window_title)'"
-if app_running; then
-    pass "an existing document: the demo runs"
-else
-    fail "an existing document: the program ended"
-fi
+# Each an existing document: one with a plain name and Qt's own options
+# around it (they reach Qt and leave the document alone), one whose name is
+# not UTF-8 (its bytes must reach the file system unchanged).
+for name in present.shp $'bad\xff.shp'; do
+    : >"$WORK_DIR/$name"
+    if [ "$name" = present.shp ]; then
+        start_edges_demo "$APP" -display "$DISPLAY" "$WORK_DIR/$name" -style fusion
+    else
+        start_edges_demo "$APP" "$WORK_DIR/$name"
+    fi
+    [ "$(window_title)" = "Edges Demo" ] || fail "with a document the title is '$(window_title)'"
+    if app_running; then
+        pass "an existing document ($(printf '%q' "$name")): the demo runs"
+    else
+        fail "an existing document ($(printf '%q' "$name")): the program ended: $(cat "$APP_STDERR")"
+    fi
+    kill "$APP_PID"
+    wait "$APP_PID" 2>/dev/null || true
+    APP_PID=""
+done
 finish

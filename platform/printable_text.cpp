@@ -1,0 +1,30 @@
+#include "platform/printable_text.h"
+
+#include <cstdio>
+
+std::string PrintableText(const std::string& value, std::size_t nMaxShown)
+{
+    std::string out;
+    std::size_t shown = 0;
+    for (const char ch : value) {
+        if (shown == nMaxShown) {
+            out += "...";
+            break;
+        }
+        ++shown;
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+std::string PrintableText(const char* pszValue, std::size_t nMaxShown)
+{
+    return PrintableText(std::string(pszValue != nullptr ? pszValue : ""), nMaxShown);
+}

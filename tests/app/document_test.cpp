@@ -1,0 +1,119 @@
+// Opening a document: what is refused, with which words, and that nothing
+// that is not a regular file can hold the program up.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <ostream>
+#include <string>
+
+#include "app/document.h"
+#include "platform/qt/file_name.h"
+
+namespace {
+
+struct OpenCase {
+    const char* name;
+    QByteArray (*make)(const QByteArray& dir);  // returns the path to open
+    bool bOpens;
+    const char* reason;  // in the error text when refused
+};
+
+QByteArray MakeRegular(const QByteArray& dir)
+{
+    const QByteArray path = dir + "/plain.shp";
+    QFile file(QFile::decodeName(path));
+    file.open(QIODevice::WriteOnly);
+    return path;
+}
+
+QByteArray MakeMissing(const QByteArray& dir) { return dir + "/missing.shp"; }
+
+QByteArray MakeMissingControl(const QByteArray& dir) { return dir + "/gone\x1b[2J\n.shp"; }
+
+QByteArray MakeFolder(const QByteArray& dir)
+{
+    const QByteArray path = dir + "/folder";
+    ::mkdir(path.constData(), 0700);
+    return path;
+}
+
+QByteArray MakeNotUtf8(const QByteArray& dir)
+{
+    const QByteArray path = dir + "/bad\xff\xc3(.shp";
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0600);
+    ::close(fd);
+    return path;
+}
+
+QByteArray MakeFifo(const QByteArray& dir)
+{
+    const QByteArray path = dir + "/pipe";
+    ::mkfifo(path.constData(), 0600);
+    return path;
+}
+
+void PrintTo(const OpenCase& c, std::ostream* pOut) { *pOut << c.name; }
+
+const OpenCase kCases[] = {
+    {"RegularFile", MakeRegular, true, ""},
+    {"NameNotUtf8", MakeNotUtf8, true, ""},
+    {"MissingFile", MakeMissing, false, "no such file"},
+    {"MissingNameWithControlCharacters", MakeMissingControl, false, "no such file"},
+    {"Folder", MakeFolder, false, "is a folder"},
+    {"FifoWithoutWriter", MakeFifo, false, "is not a regular file"},
+};
+
+class DocumentOpen : public ::testing::TestWithParam<OpenCase> {};
+
+TEST_P(DocumentOpen, OpensOnlyRegularFilesAndNeverWaits)
+{
+    const OpenCase& c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray path = c.make(QFile::encodeName(dir.path()));
+
+    CShaperyDemoDoc doc;
+    QString strError;
+    auto opened = std::async(
+        std::launch::async, [&] { return doc.OnOpenDocument(FileNameFromBytes(path), &strError); });
+    if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Let the blocked open go, so that the test can report instead of hang.
+        const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+        opened.wait();
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        FAIL() << "opening " << path.constData() << " waited for a writer";
+    }
+    const BOOL bOpened = opened.get();
+    EXPECT_EQ(bOpened != FALSE, c.bOpens) << strError.toStdString();
+    if (c.bOpens) {
+        EXPECT_EQ(FileNameToBytes(doc.PathName()), path);
+    } else {
+        EXPECT_TRUE(strError.contains(QLatin1String(c.reason))) << strError.toStdString();
+        // The name as the terminal may show it: escaped, never raw bytes.
+        EXPECT_TRUE(strError.startsWith(FileNameForMessage(FileNameFromBytes(path))))
+            << strError.toStdString();
+        for (const QChar ch : strError) {
+            EXPECT_TRUE(ch.unicode() >= 0x20 && ch.unicode() < 0x7F) << strError.toStdString();
+        }
+        EXPECT_TRUE(doc.PathName().isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, DocumentOpen, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<OpenCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+}  // namespace

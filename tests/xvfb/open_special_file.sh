@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# File > Open on something that is not a regular file (a FIFO nobody writes
+# to): a message box says so, and the program goes on; it does not freeze
+# in the open.
+# Usage: open_special_file.sh PROGRAM
+# shellcheck source=tests/xvfb/xvfb_lib.sh
+source "$(dirname "$0")/xvfb_lib.sh"
+xvfb_enter "$@"
+APP=$1
+
+mkfifo "$WORK_DIR/pipe"
+start_edges_demo "$APP"
+MAIN=$WIN
+
+# visible_windows: how many visible top-level windows the program has.
+visible_windows() {
+    xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | wc -l
+}
+
+# wait_windows N: waits until the program shows N visible windows.
+wait_windows() {
+    local i=0
+    until [ "$(visible_windows)" -eq "$1" ]; do
+        [ "$i" -ge 50 ] && return 1
+        sleep 0.2
+        i=$((i + 1))
+    done
+}
+
+focus_window
+keys ctrl+o
+wait_windows 2 || die "the Open dialog did not appear"
+dialog=$(xdotool search --onlyvisible --pid "$APP_PID" | grep -vx "$MAIN" | head -n 1)
+xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+sleep 0.3
+xdotool type --delay 20 "$WORK_DIR/pipe"
+keys Return
+sleep 1
+box=$(xdotool search --onlyvisible --pid "$APP_PID" | grep -vx "$MAIN" | head -n 1 || true)
+if [ -n "$box" ] && [ "$box" != "$dialog" ]; then
+    pass "a message box came up: $(xprop -id "$box" WM_NAME 2>/dev/null | cut -d= -f2)"
+else
+    fail "no message box after opening the FIFO"
+fi
+if [ -n "$box" ]; then
+    xdotool windowfocus --sync "$box" 2>/dev/null || true
+    keys Return
+fi
+wait_windows 1 || fail "the message box did not go away"
+
+WIN=$MAIN
+focus_window
+keys alt+f x
+app_wait_exit 10
+if [ "$APP_STATUS" -eq 0 ]; then
+    pass "the program went on and File > Exit ended it with status 0"
+else
+    fail "exit status $APP_STATUS after the FIFO, expected 0"
+fi
+finish

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The probe follows the real pointer even where our windows get none of its
+# events: with the Open dialog up, with a menu opened from the keyboard, and
+# outside the window. Moving off the disc there must end the force (the
+# trace returns to zero) instead of leaving it standing.
+# Usage: probe_follows_pointer.sh PROGRAM
+# shellcheck source=tests/xvfb/xvfb_lib.sh
+source "$(dirname "$0")/xvfb_lib.sh"
+xvfb_enter "$@"
+APP=$1
+
+# wait_trace REGEX: waits until the trace's last line matches.
+wait_trace() {
+    local i=0
+    until tail -n 1 "$APP_STDERR" | grep -qE "$1"; do
+        [ "$i" -ge 50 ] && return 1
+        sleep 0.1
+        i=$((i + 1))
+    done
+}
+
+# wait_windows N: waits until the program shows at least N visible windows.
+wait_windows() {
+    local i=0
+    until [ "$(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | wc -l)" -ge "$1" ]; do
+        [ "$i" -ge 50 ] && return 1
+        sleep 0.2
+        i=$((i + 1))
+    done
+}
+
+# Each row: the keys that take the pointer's events away from the window
+# (none: the pointer just leaves), where the pointer then goes (view
+# coordinates), and a label.
+CASES=(
+    "ctrl+o  100 100   the Open dialog is up"
+    "alt+v   100 120   a menu opened from the keyboard"
+    "none    900 -150  the pointer outside the window"
+)
+x=690
+for row in "${CASES[@]}"; do
+    read -r key tx ty label <<<"$row"
+    start_edges_demo env KES_TRACE=1 "$APP"
+    move_view "$x" 115 # the green disc's wall
+    x=$((x + 3))
+    wait_trace '\|F\|=[1-9]' || die "$label: no force in the trace over the green disc"
+    if [ "$key" != none ]; then
+        focus_window
+        keys "$key"
+        if [ "$key" = ctrl+o ]; then
+            wait_windows 2 || die "$label: the Open dialog did not appear"
+        else
+            sleep 0.5
+        fi
+        wait_trace '\|F\|=[1-9]' || die "$label: the force went before the pointer moved"
+    fi
+    move_view "$tx" "$ty"
+    if wait_trace '\|F\|=0( |$)'; then
+        pass "$label: the force ended: $(tail -n 1 "$APP_STDERR")"
+    else
+        fail "$label: the force stayed: $(tail -n 1 "$APP_STDERR")"
+    fi
+    kill -s KILL "$APP_PID"
+    wait "$APP_PID" 2>/dev/null || true
+    APP_PID=""
+done
+finish
