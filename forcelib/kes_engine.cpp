@@ -57,14 +57,20 @@ KesForce ConditionForce(const KesConditionModel& cond, const KesProbe& probe,
         }
         const double gx = std::min(d.dGainPerSpeedX, limits.dDamperGainMax);
         const double gy = std::min(d.dGainPerSpeedY, limits.dDamperGainMax);
-        force = KesClampMagnitude(KesForce{-gx * probe.vx, -gy * probe.vy}, d.dSaturation);
+        // Only the speed the estimate can tell from standing still is
+        // damped: a hand that has stopped inside a pixel still shows a
+        // little speed for a while, and damping that would push it back.
+        const double speed = std::hypot(probe.vx, probe.vy);
+        const double sure = speed > probe.speedNoise ? 1.0 - probe.speedNoise / speed : 0.0;
+        force = KesClampMagnitude(KesForce{-gx * sure * probe.vx, -gy * sure * probe.vy},
+                                  d.dSaturation);
         break;
     }
     case KesConditionModel::Kind::Grid: {
         const bool bBounded = pBounds != nullptr;
         const KesPlacement b = bBounded ? *pBounds : KesPlacement{};
-        force.x = GridAxisForce(cond.gridX, probe.x, probe.vx, b.x0, b.x1, bBounded, limits);
-        force.y = GridAxisForce(cond.gridY, probe.y, probe.vy, b.y0, b.y1, bBounded, limits);
+        force.x = GridAxisForce(cond.gridX, probe.x, probe.stepVx, b.x0, b.x1, bBounded, limits);
+        force.y = GridAxisForce(cond.gridY, probe.y, probe.stepVy, b.y0, b.y1, bBounded, limits);
         break;
     }
     }
@@ -378,6 +384,12 @@ bool StrictlyInSolid(const KesWallModel& wall, const KesPlacement& at, KesPoint 
     return false;
 }
 
+// A wall with no free inside: overlapping two of them makes one body.
+bool IsSolidBody(const KesWallModel& wall)
+{
+    return wall.kind != KesWallModel::Kind::None && wall.bSolidInside;
+}
+
 KesRenderLimits ReferenceLimits()
 {
     static const KesRenderLimits s_limits = KesLimitsForRate(kKesReferenceRateHz);
@@ -414,7 +426,7 @@ KesRenderLimits KesLimitsForRate(double dOutputRateHz)
 }
 
 KesForce KesContactForce(KesPoint proxy, const KesProbe& probe, double dSpring, double dSaturation,
-                         const KesRenderLimits& limits)
+                         const KesRenderLimits& limits, bool bPoint)
 {
     const double nx = proxy.x - probe.x;
     const double ny = proxy.y - probe.y;
@@ -422,11 +434,26 @@ KesForce KesContactForce(KesPoint proxy, const KesProbe& probe, double dSpring, 
     if (!(depth > 0.0) || !(dSaturation > 0.0)) {
         return {};
     }
-    // Damping along the push only: sliding along a wall is free. A wall
-    // pushes and never pulls, so the damping may cancel the spring on the
-    // way out but not turn it round.
-    const double outward = (probe.vx * nx + probe.vy * ny) / depth;
+    // The damping sees the last step alone. In whole pixels a crossing
+    // into a deeper pixel shows as one pixel in one period, so for that
+    // period the wall pushes harder by b/T per pixel, and on the way out
+    // softer: a hysteresis that takes back what the held sample gave on
+    // the crossing. Between crossings the probe seems still and nothing is
+    // added, so a hand resting on a wall is not shaken by a noisy estimate.
     const double damping = kKesPassivityMargin * dSpring * limits.dPeriod * 0.5;
+    if (bPoint) {
+        // A proxy held in a crease holds the probe in every direction, so
+        // it damps every direction; it still never pulls the probe in.
+        KesForce f{dSpring * nx - damping * probe.stepVx, dSpring * ny - damping * probe.stepVy};
+        if (f.x * nx + f.y * ny <= 0.0) {
+            return {};
+        }
+        return KesClampMagnitude(f, dSaturation);
+    }
+    // Along the push only: sliding along a wall is free. A wall pushes and
+    // never pulls, so the damping may cancel the spring on the way out but
+    // not turn it round.
+    const double outward = (probe.stepVx * nx + probe.stepVy * ny) / depth;
     const double push = std::clamp(dSpring * depth - damping * outward, 0.0, dSaturation);
     if (!std::isfinite(push)) {
         return {};
@@ -548,7 +575,7 @@ KesSceneForce KesRenderScene(const KesSnapshot& snapshot, KesTrackedEffect* pTra
                 a.out.dSpring = std::max(a.out.dSpring, b.out.dSpring);
                 a.out.dSaturation = std::max(a.out.dSaturation, b.out.dSaturation);
                 a.out.wall =
-                    KesContactForce(crease, probe, a.out.dSpring, a.out.dSaturation, limits);
+                    KesContactForce(crease, probe, a.out.dSpring, a.out.dSaturation, limits, true);
                 // Ramped in no faster than the newer of the two.
                 if (b.dGain < a.dGain && a.dGain > 0.0) {
                     a.out.wall.x *= b.dGain / a.dGain;
@@ -562,6 +589,14 @@ KesSceneForce KesRenderScene(const KesSnapshot& snapshot, KesTrackedEffect* pTra
             } else if (bBInA && !bAInB) {
                 b.out.wall = KesForce{};
                 b.out.bContact = false;
+            } else if (!bAInB && !bBInA && IsSolidBody(ma.wall) && IsSolidBody(mb.wall)) {
+                // Both proxies are free of the other body: one proxy rests on
+                // the surface nearer the probe, as a single god-object would.
+                const double da = std::hypot(a.out.proxy.x - probe.x, a.out.proxy.y - probe.y);
+                const double db = std::hypot(b.out.proxy.x - probe.x, b.out.proxy.y - probe.y);
+                KesEffectOutput& farther = da <= db ? b.out : a.out;
+                farther.wall = KesForce{};
+                farther.bContact = false;
             }
         }
     }

@@ -40,8 +40,8 @@ constexpr DWORD kKesSolidWallMask = 102;
 //     a damper lagging one period behind the velocity never reverses it.
 constexpr double kKesReferenceRateHz = 1000.0;
 constexpr double kKesStiffnessPerHz = 1.0;
-constexpr double kKesPassivityMargin = 2.0;
-constexpr double kKesDamperGainPerHz = 0.006;
+constexpr double kKesPassivityMargin = 5.0;
+constexpr double kKesDamperGainPerHz = 0.0015;
 
 struct KesDamperModel {
     double dGainPerSpeedX = 0.0;  // force per (pixel per second), x; 0 = axis off
@@ -163,9 +163,10 @@ bool KesFindCrease(const KesEffectModel& a, const KesPlacement& atA, const KesEf
                    const KesProbe& probe, KesPoint& crease);
 
 // The wall force toward a proxy: a spring plus contact damping along the
-// push, never pulling the probe in, at most dSaturation.
+// push (in every direction for a proxy held at a point, bPoint), never
+// pulling the probe in, at most dSaturation.
 KesForce KesContactForce(KesPoint proxy, const KesProbe& probe, double dSpring, double dSaturation,
-                         const KesRenderLimits& limits);
+                         const KesRenderLimits& limits, bool bPoint = false);
 
 // One effect of a scene rendered with memory: where it is placed, its proxy
 // state, how much of its force plays (the servo's ramp; 0 when it is over),

@@ -28,18 +28,20 @@ constexpr std::size_t kTracksReserved = 64;
 constexpr double kPositionTolerance = 1.0;
 
 // The slope of the longest run of the newest samples that one line fits
-// within the tolerance (an end-fit first-order adaptive window).
-double AdaptiveSlope(const std::vector<double>& p, const std::vector<double>& t)
+// within the tolerance (an end-fit first-order adaptive window), and how
+// long that run lasts.
+double AdaptiveSlope(const std::vector<double>& p, const std::vector<double>& t, double& span)
 {
     const std::size_t n = p.size();
     double slope = 0.0;
+    span = 0.0;
     for (std::size_t k = 1; k < n; ++k) {
         const std::size_t j = n - 1 - k;
-        const double span = t[n - 1] - t[j];
-        if (!(span > 0.0)) {
+        const double run = t[n - 1] - t[j];
+        if (!(run > 0.0)) {
             break;
         }
-        const double candidate = (p[n - 1] - p[j]) / span;
+        const double candidate = (p[n - 1] - p[j]) / run;
         bool bFits = true;
         for (std::size_t i = j + 1; i + 1 < n && bFits; ++i) {
             const double line = p[j] + candidate * (t[i] - t[j]);
@@ -49,6 +51,7 @@ double AdaptiveSlope(const std::vector<double>& p, const std::vector<double>& t)
             break;
         }
         slope = candidate;
+        span = run;
     }
     return slope;
 }
@@ -97,8 +100,12 @@ void CKesServo::UpdateVelocity(std::chrono::nanoseconds now, double x, double y)
     PushBounded(m_histX, x, window);
     PushBounded(m_histY, y, window);
     PushBounded(m_histT, Seconds(now), window);
-    m_vx = AdaptiveSlope(m_histX, m_histT);
-    m_vy = AdaptiveSlope(m_histY, m_histT);
+    double spanX = 0.0;
+    double spanY = 0.0;
+    m_vx = AdaptiveSlope(m_histX, m_histT, spanX);
+    m_vy = AdaptiveSlope(m_histY, m_histT, spanY);
+    const double span = std::min(spanX, spanY);
+    m_speedNoise = span > 0.0 ? kPositionTolerance / span : 0.0;
 }
 
 void CKesServo::Tick(std::chrono::nanoseconds now)
@@ -114,13 +121,20 @@ void CKesServo::Tick(std::chrono::nanoseconds now)
         y = pt.y;
     }
     const bool bMoved = !m_bHaveLast || x != m_x || y != m_y;
+    double stepVx = 0.0;
+    double stepVy = 0.0;
+    if (m_bHaveLast && now > m_lastTime) {
+        const double dt = Seconds(now - m_lastTime);
+        stepVx = (x - m_x) / dt;
+        stepVy = (y - m_y) / dt;
+    }
     UpdateVelocity(now, x, y);
     m_x = x;
     m_y = y;
     m_lastTime = now;
     m_bHaveLast = true;
 
-    const KesProbe probe{m_x, m_y, m_vx, m_vy};
+    const KesProbe probe{m_x, m_y, m_vx, m_vy, stepVx, stepVy, m_speedNoise};
     KesSceneForce scene;
     bool bChanging = false;
     if (!bStopped && m_bReader) {

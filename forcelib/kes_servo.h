@@ -110,7 +110,7 @@ private:
     std::vector<double> m_histX, m_histY, m_histT;
     bool m_bHaveLast = false;
     std::chrono::nanoseconds m_lastTime{0};
-    double m_x = 0.0, m_y = 0.0, m_vx = 0.0, m_vy = 0.0;
+    double m_x = 0.0, m_y = 0.0, m_vx = 0.0, m_vy = 0.0, m_speedNoise = 0.0;
     std::uint64_t m_nTicks = 0;
     std::uint64_t m_nChanges = 0;
     long long m_lastRoundedX = 0, m_lastRoundedY = 0;

@@ -122,10 +122,10 @@ TEST(Damper, NegativeGainNeverPushesAlongTheMotion)
 {
     CKesDevice device;
     CKesDamper damper;
-    damper.Initialize(&device, 6000, 10000, 1, 3, -1, 1, 0);
+    damper.Initialize(&device, 1000, 10000, 1, 3, -1, 1, 0);
     const KesForce f = damper.ComputeForce(KesProbe{0, 0, 100, 100});
     EXPECT_EQ(f.x, 0.0);
-    EXPECT_NEAR(f.y, -600.0, 1e-9);
+    EXPECT_NEAR(f.y, -100.0, 1e-9);
 }
 
 TEST(Damper, AxesMaskSelectsTheDampedAxes)
@@ -134,10 +134,10 @@ TEST(Damper, AxesMaskSelectsTheDampedAxes)
     const struct {
         DWORD dwAxes;
         double fx, fy;
-    } cases[] = {{0, 0, 0}, {1, -600, 0}, {2, 0, -1200}, {3, -600, -1200}};
+    } cases[] = {{0, 0, 0}, {1, -100, 0}, {2, 0, -200}, {3, -100, -200}};
     for (const auto& c : cases) {
         CKesDamper damper;
-        damper.Initialize(&device, 6000, 10000, 1, c.dwAxes, 1, 1, 0);
+        damper.Initialize(&device, 1000, 10000, 1, c.dwAxes, 1, 1, 0);
         const KesForce f = damper.ComputeForce(KesProbe{0, 0, 100, 200});
         EXPECT_NEAR(f.x, c.fx, 1e-9) << c.dwAxes;
         EXPECT_NEAR(f.y, c.fy, 1e-9) << c.dwAxes;

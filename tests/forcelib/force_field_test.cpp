@@ -12,6 +12,7 @@
 
 #include "forcelib/kes_device.h"
 #include "forcelib/kes_effect.h"
+#include "forcelib/kes_engine.h"
 #include "platform/resource_ids.h"
 #include "scene/shape_scene.h"
 #include "shapes/shape.h"
@@ -232,7 +233,10 @@ TEST_P(TexturesDamper, OpposesVelocityOnlyInsideTheDisc)
             EXPECT_EQ(Length(f), 0.0) << c.name;
             continue;
         }
-        const double expected = std::min(6.0 * speed, static_cast<double>(ScaleForce(10000)));
+        // The scene asks for 6 units per px/s; the damping budget at 1 kHz
+        // allows less.
+        const double gain = std::min(6.0, kKesDamperGainPerHz * kKesReferenceRateHz);
+        const double expected = std::min(gain * speed, static_cast<double>(ScaleForce(10000)));
         EXPECT_NEAR(Length(f), expected, 1e-6) << c.name << " " << percent;
         // Exactly against the velocity.
         EXPECT_NEAR((f.x * c.vx + f.y * c.vy) / (Length(f) * speed), -1.0, 1e-9) << c.name;

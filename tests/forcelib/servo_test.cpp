@@ -210,7 +210,7 @@ TEST_F(ServoTest, InnerEffectDeletedFirstStopsActingAndLeavesNothingBehind)
         m_pointer.MoveTo(450 + ms / 10, 500);  // 100 px/s to the right
         m_pServo->Tick(milliseconds(ms));
     }
-    EXPECT_LT(m_pServo->LastForce().x, -100.0);
+    EXPECT_LT(m_pServo->LastForce().x, -50.0);
     damper.reset();
     m_pointer.MoveTo(460, 500);
     m_pServo->Tick(milliseconds(ms));
