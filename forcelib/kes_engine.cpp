@@ -617,7 +617,7 @@ KesSceneForce KesRenderScene(const KesSnapshot& snapshot, KesTrackedEffect* pTra
     return result;
 }
 
-KesWallModel KesMakeEllipseWall(const KesEllipseArgs& args)
+KesWallModel KesMakeEllipseWall(const KesEllipseParams& args)
 {
     KesWallModel wall;
     wall.kind = KesWallModel::Kind::Ellipse;
@@ -658,7 +658,7 @@ KesPlacement KesEllipsePlacement(POINT ptCenter)
     return KesPlacement{static_cast<double>(ptCenter.x), static_cast<double>(ptCenter.y), 0.0, 0.0};
 }
 
-KesWallModel KesMakeEnclosureWall(const KesEnclosureArgs& args)
+KesWallModel KesMakeEnclosureWall(const KesEnclosureParams& args)
 {
     KesWallModel wall;
     wall.kind = KesWallModel::Kind::Enclosure;

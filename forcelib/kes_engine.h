@@ -200,24 +200,37 @@ KesForce KesClampMagnitude(KesForce force, double limit);
 // The sum of every effect of the snapshot at its target, clamped to full force.
 KesForce KesEvaluateTotal(const KesSnapshot& snapshot, const KesProbe& probe);
 
-// Model builders used by the effect classes.
-struct KesEllipseArgs {
-    DWORD dwWidth, dwHeight;
-    LONG lStiffness;
-    DWORD dwWallWidth, dwSaturation, dwWallMask;
-    POINT ptCenter;
+// What an ellipse and an enclosure are initialised with; the effect classes
+// keep these as their parameters and the engine builds its models from them.
+struct KesEllipseParams {
+    DWORD dwWidth = 0;       // ellipse width in pixels
+    DWORD dwHeight = 0;      // ellipse height in pixels
+    LONG lStiffness = 0;     // wall stiffness; the sign gives the direction
+    DWORD dwWallWidth = 0;   // band width in pixels
+    DWORD dwSaturation = 0;  // largest force the wall gives
+    DWORD dwWallMask = 0;    // faces of the band that push
+    DWORD dwFlags = 0;       // reserved, 0
+    POINT ptCenter{0, 0};    // centre, in the coordinates last given
+    LONG lRotation = 0;      // reserved, 0
+    DWORD dwDuration = 0;    // milliseconds; 0 plays until deleted
 };
-KesWallModel KesMakeEllipseWall(const KesEllipseArgs& args);
+KesWallModel KesMakeEllipseWall(const KesEllipseParams& params);
 KesPlacement KesEllipsePlacement(POINT ptCenter);
 
-struct KesEnclosureArgs {
-    LONG lTopBottomStiffness, lLeftRightStiffness;
-    DWORD dwTopBottomWallWidth, dwLeftRightWallWidth;
-    DWORD dwTopBottomSaturation, dwLeftRightSaturation;
-    DWORD dwWallMask;
-    RECT rc;
+struct KesEnclosureParams {
+    RECT rc{0, 0, 0, 0};              // the rectangle, in the coordinates last given
+    LONG lTopBottomStiffness = 0;     // stiffness of the top and bottom walls
+    LONG lLeftRightStiffness = 0;     // stiffness of the left and right walls
+    DWORD dwTopBottomWallWidth = 0;   // pixels
+    DWORD dwLeftRightWallWidth = 0;   // pixels
+    DWORD dwTopBottomSaturation = 0;  // largest force of the top and bottom walls
+    DWORD dwLeftRightSaturation = 0;  // largest force of the left and right walls
+    DWORD dwWallMask = 0;             // faces of the walls that push
+    DWORD dwFlags = 0;                // reserved, 0
+    LONG lRotation = 0;               // reserved, 0
+    DWORD dwDuration = 0;             // milliseconds; 0 plays until deleted
 };
-KesWallModel KesMakeEnclosureWall(const KesEnclosureArgs& args);
+KesWallModel KesMakeEnclosureWall(const KesEnclosureParams& params);
 KesPlacement KesEnclosurePlacement(const RECT& rc);
 
 KesConditionModel KesMakeDamper(DWORD dwDamping, DWORD dwSaturation, DWORD dwMinVelocity,

@@ -292,10 +292,11 @@ KesServoRecord CKesServo::LastRecord() const
 
 CKesServoThread::CKesServoThread(KesDeviceCorePtr pCore, IPointerSource* pPointer,
                                  std::chrono::nanoseconds period,
-                                 std::function<void(std::chrono::nanoseconds)> onTick)
+                                 std::function<void(std::chrono::nanoseconds)> onTick,
+                                 KesServoSettings settings)
     : m_pCore(pCore),
       m_pPointer(pPointer),
-      m_servo(std::move(pCore), pPointer),
+      m_servo(std::move(pCore), pPointer, settings),
       m_period(period),
       m_onTick(std::move(onTick))
 {

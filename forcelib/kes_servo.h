@@ -141,7 +141,8 @@ public:
     // the time the tick was taken at (for timing measurements).
     CKesServoThread(KesDeviceCorePtr pCore, IPointerSource* pPointer,
                     std::chrono::nanoseconds period = std::chrono::milliseconds(1),
-                    std::function<void(std::chrono::nanoseconds)> onTick = {});
+                    std::function<void(std::chrono::nanoseconds)> onTick = {},
+                    KesServoSettings settings = KesServoSettings{});
     CKesServoThread(const CKesServoThread&) = delete;
     CKesServoThread& operator=(const CKesServoThread&) = delete;
     ~CKesServoThread();

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
+#include <utility>
 
 #include "forcelib/kes_damper.h"
 #include "forcelib/kes_device.h"
@@ -154,6 +156,55 @@ TEST(ClampMagnitude, KeepsDirectionAndRejectsNonPositiveLimits)
     const KesForce none = KesClampMagnitude(KesForce{3, 4}, 0);
     EXPECT_EQ(none.x, 0);
     EXPECT_EQ(none.y, 0);
+}
+
+TEST(ClampMagnitude, NonFiniteForceBecomesZero)
+{
+    const double kNan = std::nan("");
+    const double kInf = std::numeric_limits<double>::infinity();
+    for (const KesForce f : {KesForce{kNan, 0}, KesForce{0, kInf}, KesForce{-kInf, kInf}}) {
+        const KesForce out = KesClampMagnitude(f, 10000);
+        EXPECT_EQ(out.x, 0.0);
+        EXPECT_EQ(out.y, 0.0);
+    }
+}
+
+// Forces reaching the device fewer times a second get a smaller budget:
+// softer walls and detents, weaker dampers.
+TEST(RenderLimits, FollowTheOutputRate)
+{
+    const KesRenderLimits fast = KesLimitsForRate(1000.0);
+    const KesRenderLimits slow = KesLimitsForRate(250.0);
+    EXPECT_NEAR(fast.dStiffnessMax, 1000.0, 1e-9);
+    EXPECT_NEAR(slow.dStiffnessMax, 250.0, 1e-9);
+    EXPECT_NEAR(slow.dPeriod, 0.004, 1e-12);
+    EXPECT_NEAR(slow.dDamperGainMax, fast.dDamperGainMax / 4.0, 1e-12);
+    for (double bad : {0.0, -5.0, std::nan("")}) {
+        EXPECT_NEAR(KesLimitsForRate(bad).dStiffnessMax, 1000.0, 1e-9) << bad;
+    }
+
+    // A disc of 1000 units/px, probed 5 px deep from outside.
+    CKesDevice device;
+    CKesEllipse disc;
+    disc.Initialize(&device, 200, 200, -10000, 98, 10000, 102, 0, POINT{0, 0}, nullptr, 0, 0);
+    KesEffectModel model;
+    ASSERT_TRUE(disc.Describe(model));
+    for (const auto& [limits, expected] : {std::pair{fast, 5000.0}, std::pair{slow, 1250.0}}) {
+        KesProxyState state;
+        KesEvaluateTracked(model, model.target, KesProbe{120, 0, 0, 0}, state, limits);
+        const KesEffectOutput out =
+            KesEvaluateTracked(model, model.target, KesProbe{95, 0, 0, 0}, state, limits);
+        EXPECT_NEAR(out.wall.x, expected, 1e-6);
+    }
+
+    // A detent asking for 2500 units/px (peak 5000 over 2 px) gets the wall's budget.
+    const KesConditionModel grid = KesMakeGrid(8, 8, 5000, 0, 0, 0, 5000, 5000);
+    KesEffectModel onItsOwn;
+    onItsOwn.inner = grid;
+    KesProxyState state;
+    const KesEffectOutput detent =
+        KesEvaluateTracked(onItsOwn, KesPlacement{}, KesProbe{1, 0, 0, 0}, state, fast);
+    EXPECT_NEAR(detent.inner.x, -1000.0, 1e-6);
 }
 
 }  // namespace

@@ -112,6 +112,14 @@ public:
         }
     }
 
+    // One tick with the probe put at a whole-pixel point, the hand left out.
+    KesServoRecord TickAt(POINT pt)
+    {
+        m_pointer.Set(Vec2{static_cast<double>(pt.x), static_cast<double>(pt.y)});
+        m_pServo->Tick(std::chrono::milliseconds(++m_ms));
+        return m_pServo->LastRecord();
+    }
+
     Vec2 Position() const { return m_x; }
     Vec2 Velocity() const { return m_v; }
     Vec2 Anchor() const { return m_anchor; }
