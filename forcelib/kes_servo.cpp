@@ -383,9 +383,10 @@ void CKesServoThread::Run()
             continue;
         }
         next += m_period;
-        // Late: carry on one period from now rather than catch up in a burst.
+        // Woken or done late: carry on a period from now rather than catch
+        // up with ticks in a burst.
         const auto after = Clock::now();
-        if (after >= next) {
+        if (next - after < m_period / 2) {
             next = after + m_period;
         }
         SleepUntil(next);
