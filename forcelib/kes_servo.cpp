@@ -119,6 +119,15 @@ void CKesServo::Tick(std::chrono::nanoseconds now)
     if (!bStopped && m_pPointer != nullptr && m_pPointer->GetCursorPos(&pt)) {
         x = pt.x;
         y = pt.y;
+        if (!m_bPointerRead) {
+            // The first position the pointer gives is where the probe
+            // appears, not a jump from wherever it was assumed to be.
+            m_bPointerRead = true;
+            m_bHaveLast = false;
+            m_histX.clear();
+            m_histY.clear();
+            m_histT.clear();
+        }
     }
     const bool bMoved = !m_bHaveLast || x != m_x || y != m_y;
     double stepVx = 0.0;
@@ -137,7 +146,9 @@ void CKesServo::Tick(std::chrono::nanoseconds now)
     const KesProbe probe{m_x, m_y, m_vx, m_vy, stepVx, stepVy, m_speedNoise};
     KesSceneForce scene;
     bool bChanging = false;
-    if (!bStopped && m_bReader) {
+    // A pointer that has not told where it is yet leaves nothing to render.
+    const bool bProbeKnown = m_pPointer == nullptr || m_bPointerRead;
+    if (!bStopped && m_bReader && bProbeKnown) {
         scene = Render(now, probe, bChanging);
     }
     const KesForce force = scene.force;

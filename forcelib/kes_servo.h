@@ -109,6 +109,7 @@ private:
     // Recent positions, oldest first, for the velocity estimate.
     std::vector<double> m_histX, m_histY, m_histT;
     bool m_bHaveLast = false;
+    bool m_bPointerRead = false;  // the pointer has given a position at least once
     std::chrono::nanoseconds m_lastTime{0};
     double m_x = 0.0, m_y = 0.0, m_vx = 0.0, m_vy = 0.0, m_speedNoise = 0.0;
     std::uint64_t m_nTicks = 0;

@@ -81,10 +81,13 @@ struct LoopParam {
     double speed;  // px/s
 };
 
-std::vector<LoopParam> Params()
+std::vector<LoopParam> Params(bool bWallsOnly = false)
 {
     std::vector<LoopParam> out;
     for (const LoopCase& c : Cases()) {
+        if (bWallsOnly && c.limit == 0.0) {
+            continue;
+        }
         for (double speed : {30.0, 300.0, 3000.0}) {
             out.push_back({c, speed});
         }
@@ -193,12 +196,11 @@ PushResult PushAndHold(const LoopCase& c, double speed, double push)
 
 // Pushing with the wall's whole saturation never gets the hand past the
 // middle of the wall (or the centre, or the middle of the crease's lens).
-TEST_P(ClosedLoop, PushWithSaturationNeverPassesTheMiddle)
+class WallPush : public ClosedLoop {};
+
+TEST_P(WallPush, WithSaturationNeverPassesTheMiddle)
 {
     const LoopCase& c = GetParam().c;
-    if (c.limit == 0.0) {
-        GTEST_SKIP() << "a grid line is no wall";
-    }
     const PushResult r = PushAndHold(c, GetParam().speed, kSaturation);
     EXPECT_LT(r.deepest, c.limit) << "got " << r.deepest << " px deep";
 }
@@ -217,6 +219,7 @@ TEST_P(ClosedLoop, PushAndHoldSettles)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClosedLoop, ::testing::ValuesIn(Params()), ParamName);
+INSTANTIATE_TEST_SUITE_P(Walls, WallPush, ::testing::ValuesIn(Params(true)), ParamName);
 
 // A free hand flicked through the Textures damper disc slows down without
 // ever turning round.

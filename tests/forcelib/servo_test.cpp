@@ -390,6 +390,7 @@ TEST(ServoThread, RestsWithoutWakeUpsUntilThePointerMoves)
     CKesDevice device;
     device.Core()->Open();
     FakePointer pointer;
+    pointer.MoveTo(700, 500);
     CKesEllipse disc;
     disc.Initialize(&device, 200, 200, -1000, 98, 10000, 102, 0, POINT{500, 500}, nullptr, 0, 0);
     disc.Start(KES_INFINITE, 0, TRUE);
