@@ -105,6 +105,14 @@ bool FirstCrossing(Vec u0, Vec u1, double r, Vec& at)
     return true;
 }
 
+// A wall of no stiffness or no saturation (a shape at the Off level, or a
+// shape that only carries a condition) holds nothing and has no proxy.
+bool CanPush(const KesWallModel& wall)
+{
+    return (wall.aStiffness[0] > 0.0 && wall.aSaturation[0] > 0.0) ||
+           (wall.aStiffness[1] > 0.0 && wall.aSaturation[1] > 0.0);
+}
+
 // The ellipse measured as the cursor clipping measures it: the longer axis
 // shrunk to the shorter, so that the ellipse is a circle of radius dOutline.
 Vec Measured(const KesWallModel& wall, const KesPlacement& at, double x, double y)
@@ -129,7 +137,7 @@ void EllipseTracked(const KesWallModel& wall, const KesPlacement& at, const KesP
     const Vec u = Measured(wall, at, probe.x, probe.y);
     const double d = std::hypot(u.x, u.y);
     bInside = wall.dOutline > 0.0 && d <= wall.dOutline;
-    if (!EllipseSolidAt(wall, d)) {
+    if (!CanPush(wall) || !EllipseSolidAt(wall, d)) {
         state.bContact = false;
         return;
     }
@@ -306,7 +314,7 @@ void EnclosureTracked(const KesWallModel& wall, const KesPlacement& at, const Ke
 {
     bInside = InRect(probe.x, probe.y, at.x0, at.y0, at.x1, at.y1);
     const EnclosureFrame f = FrameOf(wall, at);
-    if (!EnclosureSolidAt(wall, f, probe.x, probe.y)) {
+    if (!CanPush(wall) || !EnclosureSolidAt(wall, f, probe.x, probe.y)) {
         state.bContact = false;
         return;
     }

@@ -103,6 +103,16 @@ TEST(ProxyJump, FollowsTheSegmentToTheFirstSurface)
     EXPECT_EQ(Length(out.force), 0.0);
 }
 
+// Shapes that push nothing (the Textures disc and boxes carry only a damper
+// or detents) have no proxy to show.
+TEST(ProxyRecord, ShapesWithoutWallsHaveNone)
+{
+    HandLoop loop(ID_VIEW_TEXTURES, 100);
+    for (const POINT pt : {POINT{200, 200}, POINT{203, 200}, POINT{333, 400}, POINT{500, 60}}) {
+        EXPECT_FALSE(loop.TickAt(pt).bHasProxy) << pt.x << "," << pt.y;
+    }
+}
+
 // Where discs 2 and 3 overlap, the proxy rests where their rims cross, the
 // point the drawn cursor is put on.
 TEST(ProxyCrease, RestsWhereTheRimsCross)
