@@ -1,6 +1,7 @@
 #include "forcelib/kes_engine.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -511,13 +512,22 @@ KesForce KesEvaluate(const KesEffectModel& model, const KesPlacement& placement,
 
 KesForce KesEvaluateTotal(const KesSnapshot& snapshot, const KesProbe& probe)
 {
-    KesForce total;
-    for (const KesEffectModel& model : snapshot.effects) {
-        const KesForce f = KesEvaluate(model, model.target, probe);
-        total.x += f.x;
-        total.y += f.y;
+    // Every wall as if the probe had just appeared where it is, overlapping
+    // walls resolved as the servo resolves them.
+    constexpr std::size_t kOnStack = 16;
+    std::array<KesTrackedEffect, kOnStack> onStack;
+    std::vector<KesTrackedEffect> onHeap;
+    const std::size_t n = snapshot.effects.size();
+    KesTrackedEffect* pTracks = onStack.data();
+    if (n > kOnStack) {
+        onHeap.resize(n);
+        pTracks = onHeap.data();
     }
-    return KesClampMagnitude(total, kKesFullForce);
+    for (std::size_t i = 0; i < n; ++i) {
+        pTracks[i] = KesTrackedEffect{};
+        pTracks[i].at = snapshot.effects[i].target;
+    }
+    return KesRenderScene(snapshot, pTracks, probe, ReferenceLimits()).force;
 }
 
 bool KesFindCrease(const KesEffectModel& a, const KesPlacement& atA, const KesEffectOutput& outA,

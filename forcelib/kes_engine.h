@@ -31,13 +31,13 @@ constexpr DWORD kKesSolidWallMask = 102;
 //   - walls and detent slopes: K <= kKesStiffnessPerHz * rate (units per
 //     pixel), which is 1000 units/px at 1 kHz, the stiffest wall the scenes
 //     ask for, and 250 units/px at 250 Hz;
-//   - contact damping b = kKesPassivityMargin * K*T/2, that is b = K*T:
-//     twice what the held sample feeds in, and never more than the spring's
-//     own one-pixel force for a one-pixel step seen over one period, so the
-//     whole-pixel positions do not turn the damping into a buzz;
+//   - contact damping b = kKesPassivityMargin * K*T/2, five times what
+//     the held sample feeds in; it acts on the last whole-pixel step only,
+//     as a hysteresis at each pixel crossing (docs/force-model.md);
 //   - a damper's gain <= kKesDamperGainPerHz * rate (units per px/s): the
-//     hand model's mass (0.1 kg) stopped over no less than five periods, so
-//     a damper lagging one period behind the velocity never reverses it.
+//     hand model's mass (0.1 kg) is stopped over no less than 20 ms, slow
+//     enough for a velocity measured in whole pixels to follow, so the
+//     damper never throws the hand back.
 constexpr double kKesReferenceRateHz = 1000.0;
 constexpr double kKesStiffnessPerHz = 1.0;
 constexpr double kKesPassivityMargin = 5.0;
@@ -197,7 +197,8 @@ KesForce KesEvaluate(const KesEffectModel& model, const KesPlacement& placement,
 // Scales the force down, keeping its direction, when it is longer than limit.
 // A force that is not finite becomes zero: nothing undefined reaches the hand.
 KesForce KesClampMagnitude(KesForce force, double limit);
-// The sum of every effect of the snapshot at its target, clamped to full force.
+// The force of every effect of the snapshot at its target for a probe seen on
+// its own (no memory), overlapping walls resolved, clamped to full force.
 KesForce KesEvaluateTotal(const KesSnapshot& snapshot, const KesProbe& probe);
 
 // What an ellipse and an enclosure are initialised with; the effect classes
