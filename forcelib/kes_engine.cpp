@@ -1,7 +1,6 @@
 #include "forcelib/kes_engine.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace {
@@ -514,17 +513,13 @@ KesForce KesEvaluateTotal(const KesSnapshot& snapshot, const KesProbe& probe)
 {
     // Every wall as if the probe had just appeared where it is, overlapping
     // walls resolved as the servo resolves them.
-    constexpr std::size_t kOnStack = 16;
-    std::array<KesTrackedEffect, kOnStack> onStack;
-    std::vector<KesTrackedEffect> onHeap;
+    thread_local std::vector<KesTrackedEffect> t_tracks;
     const std::size_t n = snapshot.effects.size();
-    KesTrackedEffect* pTracks = onStack.data();
-    if (n > kOnStack) {
-        onHeap.resize(n);
-        pTracks = onHeap.data();
-    }
+    t_tracks.resize(n);
+    KesTrackedEffect* pTracks = t_tracks.data();
     for (std::size_t i = 0; i < n; ++i) {
-        pTracks[i] = KesTrackedEffect{};
+        pTracks[i].proxy = KesProxyState{};
+        pTracks[i].dGain = 1.0;
         pTracks[i].at = snapshot.effects[i].target;
     }
     return KesRenderScene(snapshot, pTracks, probe, ReferenceLimits()).force;
