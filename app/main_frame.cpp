@@ -417,6 +417,7 @@ void CMainFrame::RememberPointer(QPoint ptScreen)
     const auto y = static_cast<std::uint32_t>(ptScreen.y());
     m_pointer.store((static_cast<std::uint64_t>(x) << 32) | y, std::memory_order_relaxed);
     m_bPointerKnown.store(true, std::memory_order_release);
+    NotifyMoved();
 }
 
 bool CMainFrame::GetCursorPos(POINT* pPoint)

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <vector>
 
 #include "edges_scene_fixture.h"
 #include "forcelib/kes_device.h"
@@ -51,6 +52,33 @@ void BM_EdgesSceneForce(benchmark::State& state)
     scene.Clear();
 }
 BENCHMARK(BM_EdgesSceneForce);
+
+// The same, as the servo renders it: every wall with its proxy memory,
+// overlapping walls resolved to their crease.
+void BM_EdgesSceneForceWithProxy(benchmark::State& state)
+{
+    CKesDevice device;
+    CShapeScene scene;
+    StartEdgesScene(device, scene);
+    const KesSnapshot* pSnapshot = device.Core()->AcquireSnapshot();
+    std::vector<KesTrackedEffect> tracks(pSnapshot->effects.size());
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        tracks[i].id = pSnapshot->effects[i].id;
+        tracks[i].at = pSnapshot->effects[i].target;
+    }
+    const KesRenderLimits limits = KesLimitsForRate(kKesReferenceRateHz);
+    for (auto _ : state) {
+        for (const KesProbe& probe : kProbes) {
+            benchmark::DoNotOptimize(KesRenderScene(*pSnapshot, tracks.data(), probe, limits));
+        }
+    }
+    device.Core()->ReleaseSnapshot();
+    state.counters["ns_per_position"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * static_cast<double>(kProbes.size()),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    scene.Clear();
+}
+BENCHMARK(BM_EdgesSceneForceWithProxy);
 
 }  // namespace
 

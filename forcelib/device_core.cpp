@@ -1,6 +1,12 @@
 #include "forcelib/device_core.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 
 #include "forcelib/kes_effect.h"
 
@@ -117,6 +123,7 @@ void CKesDeviceCore::RepublishLocked()
     m_retired.push_back(m_pPublished.exchange(pNew, std::memory_order_seq_cst));
     ++m_nPublished;
     ReclaimLocked();
+    Wake();
 }
 
 void CKesDeviceCore::ReclaimLocked()
@@ -175,3 +182,39 @@ const KesSnapshot* CKesDeviceCore::AcquireSnapshot()
 }
 
 void CKesDeviceCore::ReleaseSnapshot() { m_pHazard.store(nullptr, std::memory_order_release); }
+
+void CKesDeviceCore::Wake()
+{
+    m_wakeCount.fetch_add(1, std::memory_order_seq_cst);
+    // Only a sleeping servo needs the system call.
+    if (m_bWaiting.load(std::memory_order_seq_cst)) {
+        syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&m_wakeCount), FUTEX_WAKE_PRIVATE,
+                INT_MAX, nullptr, nullptr, 0);
+    }
+}
+
+void CKesDeviceCore::OnPointerMoved()
+{
+    m_bPointerSignals.store(true, std::memory_order_release);
+    Wake();
+}
+
+void CKesDeviceCore::WaitForWake(std::uint32_t seen, std::chrono::nanoseconds timeout)
+{
+    static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
+    m_bWaiting.store(true, std::memory_order_seq_cst);
+    if (m_wakeCount.load(std::memory_order_seq_cst) == seen) {
+        timespec ts{};
+        timespec* pTimeout = nullptr;
+        if (timeout.count() >= 0) {
+            ts.tv_sec = static_cast<time_t>(timeout.count() / 1000000000);
+            ts.tv_nsec = static_cast<long>(timeout.count() % 1000000000);
+            pTimeout = &ts;
+        }
+        // Returns at once if the count has moved since it was read; a
+        // signal or a spurious wake just ends the rest early.
+        syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&m_wakeCount), FUTEX_WAIT_PRIVATE, seen,
+                pTimeout, nullptr, 0);
+    }
+    m_bWaiting.store(false, std::memory_order_seq_cst);
+}

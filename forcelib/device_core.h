@@ -14,16 +14,19 @@
 // neither waits nor frees memory, and never sees an effect object.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "forcelib/kes_engine.h"
+#include "platform/pointer_source.h"
 
 class CKesEffect;
 
-class CKesDeviceCore {
+class CKesDeviceCore final : public IPointerMoveListener {
 public:
     CKesDeviceCore();
     CKesDeviceCore(const CKesDeviceCore&) = delete;
@@ -63,6 +66,19 @@ public:
     const KesSnapshot* AcquireSnapshot();
     void ReleaseSnapshot();
 
+    // Waking a servo that rests while nothing changes. Every new snapshot
+    // and every pointer move counts as a change. The servo reads
+    // WakeCount() before it looks at the world, and WaitForWake returns as
+    // soon as the count differs from what it read, or after timeout (a
+    // negative timeout waits without limit). Wake never blocks.
+    void Wake();
+    std::uint32_t WakeCount() const { return m_wakeCount.load(std::memory_order_seq_cst); }
+    void WaitForWake(std::uint32_t seen, std::chrono::nanoseconds timeout);
+    // True once a pointer move has been signalled: the pointer then tells of
+    // its moves, and a resting servo need not look at it.
+    bool PointerSignalsMoves() const { return m_bPointerSignals.load(std::memory_order_acquire); }
+    void OnPointerMoved() override;
+
 private:
     void RepublishLocked();
     void ReclaimLocked();
@@ -77,6 +93,11 @@ private:
     std::atomic<const KesSnapshot*> m_pPublished;
     std::atomic<const KesSnapshot*> m_pHazard{nullptr};
     std::atomic<bool> m_bReaderClaimed{false};
+
+    // A futex word: only its changes matter.
+    std::atomic<std::uint32_t> m_wakeCount{0};
+    std::atomic<bool> m_bWaiting{false};
+    std::atomic<bool> m_bPointerSignals{false};
 };
 
 using KesDeviceCorePtr = std::shared_ptr<CKesDeviceCore>;

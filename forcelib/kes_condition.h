@@ -9,4 +9,11 @@ class CKesCondition : public CKesEffect {
 public:
     CKesCondition() = default;
     ~CKesCondition() override = default;
+
+    // On its own (started by itself) a condition plays everywhere.
+    bool Describe(KesEffectModel& model) const override;
+
+protected:
+    // Milliseconds the condition plays on its own; 0 plays until deleted.
+    virtual DWORD DurationMs() const = 0;
 };

@@ -17,12 +17,3 @@ bool CKesDamper::DescribeCondition(KesConditionModel& model) const
         KesMakeDamper(p.dwDamping, p.dwSaturation, p.dwMinVelocity, p.dwAxes, p.lGainX, p.lGainY);
     return true;
 }
-
-bool CKesDamper::Describe(KesEffectModel& model) const
-{
-    model.id = Id();
-    model.wall = KesWallModel{};
-    model.target = KesPlacement{};
-    model.durationNs = PlayTimeNs(m_params.dwDuration);
-    return DescribeCondition(model.inner);
-}

@@ -23,9 +23,10 @@ public:
                            DWORD dwDuration);
 
     const Params& GetParams() const { return m_params; }
-    // On its own (started by itself) a condition plays everywhere.
-    bool Describe(KesEffectModel& model) const override;
     bool DescribeCondition(KesConditionModel& model) const override;
+
+protected:
+    DWORD DurationMs() const override { return m_params.dwDuration; }
 
 private:
     Params m_params;

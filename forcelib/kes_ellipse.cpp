@@ -23,9 +23,7 @@ bool CKesEllipse::Describe(KesEffectModel& model) const
 {
     const Params& p = m_params;
     model.id = Id();
-    model.wall =
-        KesMakeEllipseWall(KesEllipseArgs{p.dwWidth, p.dwHeight, p.lStiffness, p.dwWallWidth,
-                                          p.dwSaturation, p.dwWallMask, p.ptCenter});
+    model.wall = KesMakeEllipseWall(p);
     model.inner = InsideModel();
     model.target = KesEllipsePlacement(p.ptCenter);
     model.durationNs = PlayTimeNs(p.dwDuration);

@@ -7,18 +7,7 @@
 
 class CKesEllipse : public CKesEffect {
 public:
-    struct Params {
-        DWORD dwWidth = 0;       // ellipse width in pixels
-        DWORD dwHeight = 0;      // ellipse height in pixels
-        LONG lStiffness = 0;     // wall stiffness; the sign gives the direction
-        DWORD dwWallWidth = 0;   // band width in pixels
-        DWORD dwSaturation = 0;  // largest force the wall gives
-        DWORD dwWallMask = 0;    // faces of the band that push
-        DWORD dwFlags = 0;       // reserved, 0
-        POINT ptCenter{0, 0};    // centre, in the coordinates last given
-        LONG lRotation = 0;      // reserved, 0
-        DWORD dwDuration = 0;    // milliseconds; 0 plays until deleted
-    };
+    using Params = KesEllipseParams;
 
     CKesEllipse() = default;
     ~CKesEllipse() override = default;

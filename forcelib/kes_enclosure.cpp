@@ -40,10 +40,7 @@ bool CKesEnclosure::Describe(KesEffectModel& model) const
 {
     const Params& p = m_params;
     model.id = Id();
-    model.wall = KesMakeEnclosureWall(
-        KesEnclosureArgs{p.lTopBottomStiffness, p.lLeftRightStiffness, p.dwTopBottomWallWidth,
-                         p.dwLeftRightWallWidth, p.dwTopBottomSaturation, p.dwLeftRightSaturation,
-                         p.dwWallMask, p.rc});
+    model.wall = KesMakeEnclosureWall(p);
     model.inner = InsideModel();
     model.target = KesEnclosurePlacement(p.rc);
     model.durationNs = PlayTimeNs(p.dwDuration);

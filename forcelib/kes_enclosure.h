@@ -7,19 +7,7 @@
 
 class CKesEnclosure : public CKesEffect {
 public:
-    struct Params {
-        RECT rc{0, 0, 0, 0};              // the rectangle, in the coordinates last given
-        LONG lTopBottomStiffness = 0;     // stiffness of the top and bottom walls
-        LONG lLeftRightStiffness = 0;     // stiffness of the left and right walls
-        DWORD dwTopBottomWallWidth = 0;   // pixels
-        DWORD dwLeftRightWallWidth = 0;   // pixels
-        DWORD dwTopBottomSaturation = 0;  // largest force of the top and bottom walls
-        DWORD dwLeftRightSaturation = 0;  // largest force of the left and right walls
-        DWORD dwWallMask = 0;             // faces of the walls that push
-        DWORD dwFlags = 0;                // reserved, 0
-        LONG lRotation = 0;               // reserved, 0
-        DWORD dwDuration = 0;             // milliseconds; 0 plays until deleted
-    };
+    using Params = KesEnclosureParams;
 
     CKesEnclosure() = default;
     ~CKesEnclosure() override = default;

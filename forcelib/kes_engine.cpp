@@ -10,7 +10,8 @@ double Abs(LONG value) { return std::fabs(static_cast<double>(value)); }
 // Pull toward the nearest grid line along one axis. p is the probe's
 // coordinate, [lo, hi) the bounds the lines are laid out in; unbounded
 // grids have lines everywhere.
-double GridAxisForce(const KesGridAxisModel& axis, double p, double lo, double hi, bool bBounded)
+double GridAxisForce(const KesGridAxisModel& axis, double p, double v, double lo, double hi,
+                     bool bBounded, const KesRenderLimits& limits)
 {
     if (axis.dSpacing <= 0.0 || axis.dPeak <= 0.0 || axis.dHalfWidth <= 0.0) {
         return 0.0;
@@ -29,16 +30,21 @@ double GridAxisForce(const KesGridAxisModel& axis, double p, double lo, double h
     }
     // A triangle: the pull grows from nothing on the line to its peak half
     // way out and falls back to nothing at the edge of the detent, so the
-    // force never jumps as the probe crosses into or out of a detent.
+    // force never jumps as the probe crosses into or out of a detent. Its
+    // slope is a spring like a wall's and stays within the same budget, with
+    // the same damping, so a hand resting in it settles.
     const double half = axis.dHalfWidth * 0.5;
-    double magnitude =
-        away <= half ? axis.dPeak * away / half : axis.dPeak * (axis.dHalfWidth - away) / half;
-    magnitude = std::min(magnitude, axis.dSaturation);
-    return delta > 0.0 ? -magnitude : magnitude;
+    const double slope = std::min(axis.dPeak / half, limits.dStiffnessMax);
+    const double peak = slope * half;
+    const double magnitude =
+        away <= half ? peak * away / half : peak * (axis.dHalfWidth - away) / half;
+    const double damping = kKesPassivityMargin * slope * limits.dPeriod * 0.5;
+    const double pull = (delta > 0.0 ? -magnitude : magnitude) - damping * v;
+    return std::clamp(pull, -axis.dSaturation, axis.dSaturation);
 }
 
 KesForce ConditionForce(const KesConditionModel& cond, const KesProbe& probe,
-                        const KesPlacement* pBounds)
+                        const KesPlacement* pBounds, const KesRenderLimits& limits)
 {
     KesForce force;
     switch (cond.kind) {
@@ -49,104 +55,356 @@ KesForce ConditionForce(const KesConditionModel& cond, const KesProbe& probe,
         if (std::hypot(probe.vx, probe.vy) < d.dMinSpeed) {
             break;
         }
-        force = KesClampMagnitude(
-            KesForce{-d.dGainPerSpeedX * probe.vx, -d.dGainPerSpeedY * probe.vy}, d.dSaturation);
+        const double gx = std::min(d.dGainPerSpeedX, limits.dDamperGainMax);
+        const double gy = std::min(d.dGainPerSpeedY, limits.dDamperGainMax);
+        // Only the speed the estimate can tell from standing still is
+        // damped: a hand that has stopped inside a pixel still shows a
+        // little speed for a while, and damping that would push it back.
+        const double speed = std::hypot(probe.vx, probe.vy);
+        const double sure = speed > probe.speedNoise ? 1.0 - probe.speedNoise / speed : 0.0;
+        force = KesClampMagnitude(KesForce{-gx * sure * probe.vx, -gy * sure * probe.vy},
+                                  d.dSaturation);
         break;
     }
     case KesConditionModel::Kind::Grid: {
         const bool bBounded = pBounds != nullptr;
         const KesPlacement b = bBounded ? *pBounds : KesPlacement{};
-        force.x = GridAxisForce(cond.gridX, probe.x, b.x0, b.x1, bBounded);
-        force.y = GridAxisForce(cond.gridY, probe.y, b.y0, b.y1, bBounded);
+        force.x = GridAxisForce(cond.gridX, probe.x, probe.stepVx, b.x0, b.x1, bBounded, limits);
+        force.y = GridAxisForce(cond.gridY, probe.y, probe.stepVy, b.y0, b.y1, bBounded, limits);
         break;
     }
     }
     return force;
 }
 
-// Wall force of an ellipse; sets bInside when the probe is within the
-// drawn ellipse, where a carried condition plays.
-KesForce EllipseForce(const KesWallModel& wall, const KesPlacement& at, const KesProbe& probe,
-                      bool& bInside)
+struct Vec {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y; }
+
+// Where a segment from u0 to u1 first crosses the circle of radius r around
+// the origin, leaving the side u0 is on; false when it never does.
+bool FirstCrossing(Vec u0, Vec u1, double r, Vec& at)
 {
-    bInside = false;
-    if (wall.dOutline <= 0.0) {
-        return {};
+    const Vec step{u1.x - u0.x, u1.y - u0.y};
+    const double a = Dot(step, step);
+    const double b = Dot(u0, step);
+    const double c = Dot(u0, u0) - r * r;
+    const double disc = b * b - a * c;
+    if (!(a > 0.0) || disc < 0.0) {
+        return false;
     }
-    const double dx = probe.x - at.x0;
-    const double dy = probe.y - at.y0;
-    const double d = std::hypot(dx * wall.sx, dy * wall.sy);
-    bInside = d <= wall.dOutline;
-    if (d > wall.dOuter) {
-        return {};
+    // From outside the first crossing is the nearer root, from inside the far one.
+    const double t = c > 0.0 ? (-b - std::sqrt(disc)) / a : (-b + std::sqrt(disc)) / a;
+    if (!(t >= 0.0 && t <= 1.0)) {
+        return false;
     }
-    const double k = wall.aStiffness[0];
-    if (d == 0.0) {
-        // The centre has no direction of its own; like the disc's clipping,
-        // push straight down the screen.
-        if (!wall.bSolidInside) {
-            return {};
-        }
-        return KesClampMagnitude(KesForce{0.0, k * wall.dOuter / wall.sy}, wall.aSaturation[0]);
-    }
-    if (!wall.bSolidInside && d < wall.dInner) {
-        return {};
-    }
-    const double target = (wall.bSolidInside || d >= wall.dMiddle) ? wall.dOuter : wall.dInner;
-    // The proxy lies on the same ray from the centre as the probe, which is
-    // where the cursor clipping puts the drawn cursor.
-    const double scale = k * (target / d - 1.0);
-    return KesClampMagnitude(KesForce{scale * dx, scale * dy}, wall.aSaturation[0]);
+    at = Vec{u0.x + t * step.x, u0.y + t * step.y};
+    return true;
 }
 
-KesForce EnclosureForce(const KesWallModel& wall, const KesPlacement& at, const KesProbe& probe,
-                        bool& bInside)
+// A wall of no stiffness or no saturation (a shape at the Off level, or a
+// shape that only carries a condition) holds nothing and has no proxy.
+bool CanPush(const KesWallModel& wall)
 {
-    const double px = probe.x;
-    const double py = probe.y;
-    bInside = px >= at.x0 && px < at.x1 && py >= at.y0 && py < at.y1;
+    return (wall.aStiffness[0] > 0.0 && wall.aSaturation[0] > 0.0) ||
+           (wall.aStiffness[1] > 0.0 && wall.aSaturation[1] > 0.0);
+}
 
-    const double left = at.x0 - wall.aOutside[0];
-    const double right = at.x1 + wall.aOutside[0];
-    const double top = at.y0 - wall.aOutside[1];
-    const double bottom = at.y1 + wall.aOutside[1];
-    if (!(px >= left && px < right && py >= top && py < bottom)) {
-        return {};
+// The ellipse measured as the cursor clipping measures it: the longer axis
+// shrunk to the shorter, so that the ellipse is a circle of radius dOutline.
+Vec Measured(const KesWallModel& wall, const KesPlacement& at, double x, double y)
+{
+    return Vec{(x - at.x0) * wall.sx, (y - at.y0) * wall.sy};
+}
+
+bool EllipseSolidAt(const KesWallModel& wall, double d)
+{
+    if (wall.dOutline <= 0.0 || d > wall.dOuter) {
+        return false;
     }
-    const double dL = px - left;
-    const double dR = right - px;
-    const double dT = py - top;
-    const double dB = bottom - py;
+    return wall.bSolidInside || d >= wall.dInner;
+}
+
+// The ellipse's wall with memory; sets bInside when the probe is within the
+// drawn ellipse, where a carried condition plays.
+void EllipseTracked(const KesWallModel& wall, const KesPlacement& at, const KesProbe& probe,
+                    KesProxyState& state, const KesRenderLimits& limits, KesEffectOutput& out,
+                    bool& bInside)
+{
+    const Vec u = Measured(wall, at, probe.x, probe.y);
+    const double d = std::hypot(u.x, u.y);
+    bInside = wall.dOutline > 0.0 && d <= wall.dOutline;
+    if (!CanPush(wall) || !EllipseSolidAt(wall, d)) {
+        state.bContact = false;
+        return;
+    }
+    if (!state.bContact) {
+        // Entering: the face and the point of entry come from the way the
+        // probe came in. Without a last position (a new wall under the hand)
+        // the clipping's own choice stands.
+        bool bFromSegment = false;
+        if (state.bKnown) {
+            const Vec u0 = Measured(wall, at, state.lastProbe.x, state.lastProbe.y);
+            const double d0 = std::hypot(u0.x, u0.y);
+            const bool bFromOutside = d0 > wall.dOuter;
+            const bool bFromHole = !wall.bSolidInside && d0 < wall.dInner;
+            Vec entry;
+            if ((bFromOutside || bFromHole) &&
+                FirstCrossing(u0, u, bFromOutside ? wall.dOuter : wall.dInner, entry)) {
+                const double e = std::hypot(entry.x, entry.y);
+                if (e > 0.0) {
+                    state.face = bFromOutside ? 0 : 1;
+                    state.ref = KesPoint{entry.x / e, entry.y / e};
+                    bFromSegment = true;
+                }
+            }
+        }
+        if (!bFromSegment) {
+            state.face = (wall.bSolidInside || d >= wall.dMiddle) ? 0 : 1;
+            // The centre has no direction of its own; like the disc's
+            // clipping, push straight down the screen.
+            state.ref = d > 0.0 ? KesPoint{u.x / d, u.y / d} : KesPoint{0.0, 1.0};
+        }
+        state.bContact = true;
+    }
+    // The proxy slides along its face on the ray from the centre through the
+    // probe, which is where the clipping puts the drawn cursor; once the
+    // probe is past the centre it stays where it was rather than jump across.
+    if (d > 0.0 && u.x * state.ref.x + u.y * state.ref.y > 0.0) {
+        state.ref = KesPoint{u.x / d, u.y / d};
+    }
+    const double face = state.face == 0 ? wall.dOuter : wall.dInner;
+    out.bContact = true;
+    out.proxy =
+        KesPoint{at.x0 + state.ref.x * face / wall.sx, at.y0 + state.ref.y * face / wall.sy};
+    out.dSpring = std::min(wall.aStiffness[0], limits.dStiffnessMax);
+    out.dSaturation = wall.aSaturation[0];
+    out.wall = KesContactForce(out.proxy, probe, out.dSpring, out.dSaturation, limits);
+}
+
+// Enclosure faces: the four sides of the rectangle (walls reach out from
+// them) and, for walls with a free inside, the four sides of that inside.
+enum EnclosureFace : std::uint8_t {
+    kLeft,
+    kRight,
+    kTop,
+    kBottom,
+    kInnerLeft,
+    kInnerRight,
+    kInnerTop,
+    kInnerBottom
+};
+
+struct EnclosureFrame {
+    double left, right, top, bottom;  // the outer faces
+    double depthX, depthY;            // how deep the walls are
+};
+
+EnclosureFrame FrameOf(const KesWallModel& wall, const KesPlacement& at)
+{
+    return EnclosureFrame{at.x0 - wall.aOutside[0], at.x1 + wall.aOutside[0],
+                          at.y0 - wall.aOutside[1], at.y1 + wall.aOutside[1],
+                          wall.aDepth[0],           wall.aDepth[1]};
+}
+
+bool InRect(double x, double y, double left, double top, double right, double bottom)
+{
+    return x >= left && x < right && y >= top && y < bottom;
+}
+
+bool EnclosureSolidAt(const KesWallModel& wall, const EnclosureFrame& f, double x, double y)
+{
+    if (!InRect(x, y, f.left, f.top, f.right, f.bottom)) {
+        return false;
+    }
+    if (wall.bSolidInside) {
+        return true;
+    }
+    const double h = std::min(x - f.left, f.right - x);
+    const double v = std::min(y - f.top, f.bottom - y);
+    return h < f.depthX || v < f.depthY;
+}
+
+// The face the cursor clipping picks for a point in the solid part.
+std::uint8_t ClippingFace(const KesWallModel& wall, const EnclosureFrame& f, double x, double y)
+{
+    const double dL = x - f.left;
+    const double dR = f.right - x;
+    const double dT = y - f.top;
+    const double dB = f.bottom - y;
     const double h = std::min(dL, dR);
     const double v = std::min(dT, dB);
-
-    bool bAlongX = h < v;  // the cursor clipping's choice, ties going to y
-    double proxy = 0.0;
     if (wall.bSolidInside) {
-        proxy = bAlongX ? (dL < dR ? left : right) : (dT < dB ? top : bottom);
-    } else {
-        const bool bInX = h < wall.aDepth[0];
-        const bool bInY = v < wall.aDepth[1];
-        if (!bInX && !bInY) {
-            return {};  // the free inside
+        // The nearest side, ties going to y, then to the right and the bottom.
+        if (h < v) {
+            return dL < dR ? kLeft : kRight;
         }
-        bAlongX = bInX && (!bInY || h < v);
-        const int i = bAlongX ? 0 : 1;
-        const double depth = bAlongX ? h : v;
-        const bool bOuterFace = depth < wall.aDepth[i] * 0.5;
-        if (bAlongX) {
-            proxy = dL < dR ? (bOuterFace ? left : left + wall.aDepth[0])
-                            : (bOuterFace ? right : right - wall.aDepth[0]);
-        } else {
-            proxy = dT < dB ? (bOuterFace ? top : top + wall.aDepth[1])
-                            : (bOuterFace ? bottom : bottom - wall.aDepth[1]);
-        }
+        return dT < dB ? kTop : kBottom;
     }
-    const int i = bAlongX ? 0 : 1;
-    const double spring = wall.aStiffness[i] * (proxy - (bAlongX ? px : py));
-    const double f = std::clamp(spring, -wall.aSaturation[i], wall.aSaturation[i]);
-    return bAlongX ? KesForce{f, 0.0} : KesForce{0.0, f};
+    const bool bInX = h < f.depthX;
+    const bool bInY = v < f.depthY;
+    const bool bAlongX = bInX && (!bInY || h < v);
+    if (bAlongX) {
+        const bool bOuter = h < f.depthX * 0.5;
+        return dL < dR ? (bOuter ? kLeft : kInnerLeft) : (bOuter ? kRight : kInnerRight);
+    }
+    const bool bOuter = v < f.depthY * 0.5;
+    return dT < dB ? (bOuter ? kTop : kInnerTop) : (bOuter ? kBottom : kInnerBottom);
 }
+
+// The face a segment from (x0, y0), outside the rectangle or in its free
+// inside, first meets; false when that is not where it started.
+bool EntryFace(const KesWallModel& wall, const EnclosureFrame& f, double x0, double y0, double x1,
+               double y1, std::uint8_t& face)
+{
+    const double dx = x1 - x0;
+    const double dy = y1 - y0;
+    constexpr double kNever = -1e300;
+    if (!InRect(x0, y0, f.left, f.top, f.right, f.bottom)) {
+        // The side whose slab is entered last is the one crossed.
+        double tx = kNever;
+        double ty = kNever;
+        if (x0 < f.left || x0 >= f.right) {
+            if (dx == 0.0) {
+                return false;
+            }
+            tx = ((x0 < f.left ? f.left : f.right) - x0) / dx;
+        }
+        if (y0 < f.top || y0 >= f.bottom) {
+            if (dy == 0.0) {
+                return false;
+            }
+            ty = ((y0 < f.top ? f.top : f.bottom) - y0) / dy;
+        }
+        if (tx > ty) {
+            face = x0 < f.left ? kLeft : kRight;
+        } else {
+            face = y0 < f.top ? kTop : kBottom;
+        }
+        return true;
+    }
+    if (wall.bSolidInside) {
+        return false;
+    }
+    // From the free inside: the side of it that is left first.
+    const double inL = f.left + f.depthX;
+    const double inR = f.right - f.depthX;
+    const double inT = f.top + f.depthY;
+    const double inB = f.bottom - f.depthY;
+    if (!InRect(x0, y0, inL, inT, inR, inB)) {
+        return false;
+    }
+    constexpr double kLate = 1e300;
+    const double tx = dx > 0.0 ? (inR - x0) / dx : (dx < 0.0 ? (inL - x0) / dx : kLate);
+    const double ty = dy > 0.0 ? (inB - y0) / dy : (dy < 0.0 ? (inT - y0) / dy : kLate);
+    if (tx < ty) {
+        face = dx > 0.0 ? kInnerRight : kInnerLeft;
+    } else {
+        face = dy > 0.0 ? kInnerBottom : kInnerTop;
+    }
+    return true;
+}
+
+void EnclosureTracked(const KesWallModel& wall, const KesPlacement& at, const KesProbe& probe,
+                      KesProxyState& state, const KesRenderLimits& limits, KesEffectOutput& out,
+                      bool& bInside)
+{
+    bInside = InRect(probe.x, probe.y, at.x0, at.y0, at.x1, at.y1);
+    const EnclosureFrame f = FrameOf(wall, at);
+    if (!CanPush(wall) || !EnclosureSolidAt(wall, f, probe.x, probe.y)) {
+        state.bContact = false;
+        return;
+    }
+    if (!state.bContact) {
+        std::uint8_t face = 0;
+        if (!(state.bKnown &&
+              EntryFace(wall, f, state.lastProbe.x, state.lastProbe.y, probe.x, probe.y, face))) {
+            face = ClippingFace(wall, f, probe.x, probe.y);
+        }
+        state.face = face;
+        state.bContact = true;
+    }
+    // The proxy stays on its face, level with the probe.
+    KesPoint proxy{probe.x, probe.y};
+    switch (state.face) {
+    case kLeft:
+        proxy.x = f.left;
+        break;
+    case kRight:
+        proxy.x = f.right;
+        break;
+    case kTop:
+        proxy.y = f.top;
+        break;
+    case kBottom:
+        proxy.y = f.bottom;
+        break;
+    case kInnerLeft:
+        proxy.x = f.left + f.depthX;
+        break;
+    case kInnerRight:
+        proxy.x = f.right - f.depthX;
+        break;
+    case kInnerTop:
+        proxy.y = f.top + f.depthY;
+        break;
+    default:
+        proxy.y = f.bottom - f.depthY;
+        break;
+    }
+    const bool bAlongX = state.face == kLeft || state.face == kRight || state.face == kInnerLeft ||
+                         state.face == kInnerRight;
+    const int i = bAlongX ? 0 : 1;
+    out.bContact = true;
+    out.proxy = proxy;
+    out.dSpring = std::min(wall.aStiffness[i], limits.dStiffnessMax);
+    out.dSaturation = wall.aSaturation[i];
+    out.wall = KesContactForce(out.proxy, probe, out.dSpring, out.dSaturation, limits);
+}
+
+// Whether a point lies strictly inside the solid part of a wall, by more
+// than a rounding error: a proxy on a wall's own face is not inside it.
+bool StrictlyInSolid(const KesWallModel& wall, const KesPlacement& at, KesPoint pt)
+{
+    constexpr double kEps = 1e-6;
+    switch (wall.kind) {
+    case KesWallModel::Kind::Ellipse: {
+        const Vec u = Measured(wall, at, pt.x, pt.y);
+        const double d = std::hypot(u.x, u.y);
+        return wall.dOutline > 0.0 && d < wall.dOuter - kEps &&
+               (wall.bSolidInside || d > wall.dInner + kEps);
+    }
+    case KesWallModel::Kind::Enclosure: {
+        const EnclosureFrame f = FrameOf(wall, at);
+        if (!InRect(pt.x, pt.y, f.left + kEps, f.top + kEps, f.right - kEps, f.bottom - kEps)) {
+            return false;
+        }
+        const double h = std::min(pt.x - f.left, f.right - pt.x);
+        const double v = std::min(pt.y - f.top, f.bottom - pt.y);
+        return wall.bSolidInside || h < f.depthX - kEps || v < f.depthY - kEps;
+    }
+    case KesWallModel::Kind::None:
+        break;
+    }
+    return false;
+}
+
+// A wall with no free inside: overlapping two of them makes one body.
+bool IsSolidBody(const KesWallModel& wall)
+{
+    return wall.kind != KesWallModel::Kind::None && wall.bSolidInside;
+}
+
+KesRenderLimits ReferenceLimits()
+{
+    static const KesRenderLimits s_limits = KesLimitsForRate(kKesReferenceRateHz);
+    return s_limits;
+}
+
+double Length(KesForce f) { return std::hypot(f.x, f.y); }
 
 }  // namespace
 
@@ -166,47 +424,215 @@ KesForce KesClampMagnitude(KesForce force, double limit)
     return force;
 }
 
-KesForce KesEvaluate(const KesEffectModel& model, const KesPlacement& placement,
-                     const KesProbe& probe)
+KesRenderLimits KesLimitsForRate(double dOutputRateHz)
 {
-    KesForce wall;
+    const double rate =
+        (std::isfinite(dOutputRateHz) && dOutputRateHz > 0.0) ? dOutputRateHz : kKesReferenceRateHz;
+    KesRenderLimits limits;
+    limits.dPeriod = 1.0 / rate;
+    limits.dStiffnessMax = kKesStiffnessPerHz * rate;
+    limits.dDamperGainMax = kKesDamperGainPerHz * rate;
+    return limits;
+}
+
+KesForce KesContactForce(KesPoint proxy, const KesProbe& probe, double dSpring, double dSaturation,
+                         const KesRenderLimits& limits, bool bPoint)
+{
+    const double nx = proxy.x - probe.x;
+    const double ny = proxy.y - probe.y;
+    const double depth = std::hypot(nx, ny);
+    if (!(depth > 0.0) || !(dSaturation > 0.0)) {
+        return {};
+    }
+    // The damping sees the last step alone. In whole pixels a crossing
+    // into a deeper pixel shows as one pixel in one period, so for that
+    // period the wall pushes harder by b/T per pixel, and on the way out
+    // softer: a hysteresis that takes back what the held sample gave on
+    // the crossing. Between crossings the probe seems still and nothing is
+    // added, so a hand resting on a wall is not shaken by a noisy estimate.
+    const double damping = kKesPassivityMargin * dSpring * limits.dPeriod * 0.5;
+    if (bPoint) {
+        // A proxy held in a crease holds the probe in every direction, so
+        // it damps every direction; it still never pulls the probe in.
+        KesForce f{dSpring * nx - damping * probe.stepVx, dSpring * ny - damping * probe.stepVy};
+        if (f.x * nx + f.y * ny <= 0.0) {
+            return {};
+        }
+        return KesClampMagnitude(f, dSaturation);
+    }
+    // Along the push only: sliding along a wall is free. A wall pushes and
+    // never pulls, so the damping may cancel the spring on the way out but
+    // not turn it round.
+    const double outward = (probe.stepVx * nx + probe.stepVy * ny) / depth;
+    const double push = std::clamp(dSpring * depth - damping * outward, 0.0, dSaturation);
+    if (!std::isfinite(push)) {
+        return {};
+    }
+    return KesForce{push * nx / depth, push * ny / depth};
+}
+
+KesEffectOutput KesEvaluateTracked(const KesEffectModel& model, const KesPlacement& placement,
+                                   const KesProbe& probe, KesProxyState& state,
+                                   const KesRenderLimits& limits)
+{
+    KesEffectOutput out;
     bool bInside = true;
     KesPlacement bounds = placement;
     const KesPlacement* pBounds = &bounds;
     switch (model.wall.kind) {
     case KesWallModel::Kind::None:
         pBounds = nullptr;  // a condition on its own plays everywhere
+        state.bContact = false;
         break;
     case KesWallModel::Kind::Ellipse:
-        wall = EllipseForce(model.wall, placement, probe, bInside);
+        EllipseTracked(model.wall, placement, probe, state, limits, out, bInside);
         bounds = KesPlacement{
             placement.x0 - model.wall.dHalfWidth, placement.y0 - model.wall.dHalfHeight,
             placement.x0 + model.wall.dHalfWidth, placement.y0 + model.wall.dHalfHeight};
         break;
     case KesWallModel::Kind::Enclosure:
-        wall = EnclosureForce(model.wall, placement, probe, bInside);
+        EnclosureTracked(model.wall, placement, probe, state, limits, out, bInside);
         break;
     }
+    state.bKnown = true;
+    state.lastProbe = KesPoint{probe.x, probe.y};
     if (bInside && model.inner.kind != KesConditionModel::Kind::None) {
-        const KesForce inner = ConditionForce(model.inner, probe, pBounds);
-        wall.x += inner.x;
-        wall.y += inner.y;
+        out.inner = ConditionForce(model.inner, probe, pBounds, limits);
     }
-    return wall;
+    return out;
+}
+
+KesForce KesEvaluate(const KesEffectModel& model, const KesPlacement& placement,
+                     const KesProbe& probe)
+{
+    KesProxyState fresh;
+    const KesEffectOutput out =
+        KesEvaluateTracked(model, placement, probe, fresh, ReferenceLimits());
+    return KesForce{out.wall.x + out.inner.x, out.wall.y + out.inner.y};
 }
 
 KesForce KesEvaluateTotal(const KesSnapshot& snapshot, const KesProbe& probe)
 {
-    KesForce total;
-    for (const KesEffectModel& model : snapshot.effects) {
-        const KesForce f = KesEvaluate(model, model.target, probe);
-        total.x += f.x;
-        total.y += f.y;
+    // Every wall as if the probe had just appeared where it is, overlapping
+    // walls resolved as the servo resolves them.
+    thread_local std::vector<KesTrackedEffect> t_tracks;
+    const std::size_t n = snapshot.effects.size();
+    t_tracks.resize(n);
+    KesTrackedEffect* pTracks = t_tracks.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        pTracks[i].proxy = KesProxyState{};
+        pTracks[i].dGain = 1.0;
+        pTracks[i].at = snapshot.effects[i].target;
     }
-    return KesClampMagnitude(total, kKesFullForce);
+    return KesRenderScene(snapshot, pTracks, probe, ReferenceLimits()).force;
 }
 
-KesWallModel KesMakeEllipseWall(const KesEllipseArgs& args)
+bool KesFindCrease(const KesEffectModel& a, const KesPlacement& atA, const KesEffectOutput& outA,
+                   const KesEffectModel& b, const KesPlacement& atB, const KesEffectOutput& outB,
+                   const KesProbe& probe, KesPoint& crease)
+{
+    const KesWallModel& wa = a.wall;
+    const KesWallModel& wb = b.wall;
+    const auto isSolidCircle = [](const KesWallModel& w) {
+        return w.kind == KesWallModel::Kind::Ellipse && w.bSolidInside && w.sx == 1.0 &&
+               w.sy == 1.0 && w.dOuter > 0.0;
+    };
+    if (!outA.bContact || !outB.bContact || !isSolidCircle(wa) || !isSolidCircle(wb) ||
+        !StrictlyInSolid(wb, atB, outA.proxy) || !StrictlyInSolid(wa, atA, outB.proxy)) {
+        return false;
+    }
+    // The two points where the rims cross; the one nearer the probe.
+    const double dx = atB.x0 - atA.x0;
+    const double dy = atB.y0 - atA.y0;
+    const double dist = std::hypot(dx, dy);
+    const double ra = wa.dOuter;
+    const double rb = wb.dOuter;
+    if (!(dist > 0.0) || dist >= ra + rb || dist <= std::fabs(ra - rb)) {
+        return false;
+    }
+    const double along = (ra * ra - rb * rb + dist * dist) / (2.0 * dist);
+    const double across = std::sqrt(std::max(0.0, ra * ra - along * along));
+    const double mx = atA.x0 + along * dx / dist;
+    const double my = atA.y0 + along * dy / dist;
+    const KesPoint p1{mx - across * dy / dist, my + across * dx / dist};
+    const KesPoint p2{mx + across * dy / dist, my - across * dx / dist};
+    const double d1 = std::hypot(p1.x - probe.x, p1.y - probe.y);
+    const double d2 = std::hypot(p2.x - probe.x, p2.y - probe.y);
+    crease = d1 <= d2 ? p1 : p2;
+    return true;
+}
+
+KesSceneForce KesRenderScene(const KesSnapshot& snapshot, KesTrackedEffect* pTracks,
+                             const KesProbe& probe, const KesRenderLimits& limits)
+{
+    const std::size_t n = snapshot.effects.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        KesTrackedEffect& t = pTracks[i];
+        t.out = KesEvaluateTracked(snapshot.effects[i], t.at, probe, t.proxy, limits);
+    }
+    // A proxy inside another wall's solid part is no place to rest: where
+    // two walls overlap only the points outside both hold the probe.
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = i + 1; j < n && pTracks[i].out.bContact; ++j) {
+            KesTrackedEffect& a = pTracks[i];
+            KesTrackedEffect& b = pTracks[j];
+            if (!b.out.bContact) {
+                continue;
+            }
+            const KesEffectModel& ma = snapshot.effects[i];
+            const KesEffectModel& mb = snapshot.effects[j];
+            const bool bAInB = StrictlyInSolid(mb.wall, b.at, a.out.proxy);
+            const bool bBInA = StrictlyInSolid(ma.wall, a.at, b.out.proxy);
+            KesPoint crease;
+            if (bAInB && bBInA && KesFindCrease(ma, a.at, a.out, mb, b.at, b.out, probe, crease)) {
+                // One spring toward the crossing, as stiff as the stiffer wall.
+                a.out.proxy = crease;
+                a.out.dSpring = std::max(a.out.dSpring, b.out.dSpring);
+                a.out.dSaturation = std::max(a.out.dSaturation, b.out.dSaturation);
+                a.out.wall =
+                    KesContactForce(crease, probe, a.out.dSpring, a.out.dSaturation, limits, true);
+                // Ramped in no faster than the newer of the two.
+                if (b.dGain < a.dGain && a.dGain > 0.0) {
+                    a.out.wall.x *= b.dGain / a.dGain;
+                    a.out.wall.y *= b.dGain / a.dGain;
+                }
+                b.out.wall = KesForce{};
+                b.out.bContact = false;
+            } else if (bAInB && !bBInA) {
+                a.out.wall = KesForce{};
+                a.out.bContact = false;
+            } else if (bBInA && !bAInB) {
+                b.out.wall = KesForce{};
+                b.out.bContact = false;
+            } else if (!bAInB && !bBInA && IsSolidBody(ma.wall) && IsSolidBody(mb.wall)) {
+                // Both proxies are free of the other body: one proxy rests on
+                // the surface nearer the probe, as a single god-object would.
+                const double da = std::hypot(a.out.proxy.x - probe.x, a.out.proxy.y - probe.y);
+                const double db = std::hypot(b.out.proxy.x - probe.x, b.out.proxy.y - probe.y);
+                KesEffectOutput& farther = da <= db ? b.out : a.out;
+                farther.wall = KesForce{};
+                farther.bContact = false;
+            }
+        }
+    }
+    KesSceneForce result;
+    double strongest = -1.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const KesTrackedEffect& t = pTracks[i];
+        result.force.x += t.dGain * (t.out.wall.x + t.out.inner.x);
+        result.force.y += t.dGain * (t.out.wall.y + t.out.inner.y);
+        if (t.out.bContact && Length(t.out.wall) > strongest) {
+            strongest = Length(t.out.wall);
+            result.bHasProxy = true;
+            result.proxy = t.out.proxy;
+        }
+    }
+    // Clamp the length, not each axis, so that the direction is kept.
+    result.force = KesClampMagnitude(result.force, kKesFullForce);
+    return result;
+}
+
+KesWallModel KesMakeEllipseWall(const KesEllipseParams& args)
 {
     KesWallModel wall;
     wall.kind = KesWallModel::Kind::Ellipse;
@@ -247,7 +673,7 @@ KesPlacement KesEllipsePlacement(POINT ptCenter)
     return KesPlacement{static_cast<double>(ptCenter.x), static_cast<double>(ptCenter.y), 0.0, 0.0};
 }
 
-KesWallModel KesMakeEnclosureWall(const KesEnclosureArgs& args)
+KesWallModel KesMakeEnclosureWall(const KesEnclosureParams& args)
 {
     KesWallModel wall;
     wall.kind = KesWallModel::Kind::Enclosure;

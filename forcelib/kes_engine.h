@@ -25,6 +25,24 @@ constexpr double kKesDetentHalfWidthMax = 6.0;
 // The wall mask value that makes the whole inside of a wall solid.
 constexpr DWORD kKesSolidWallMask = 102;
 
+// The stability budget. A spring sampled and held for a period T feeds the
+// hand up to K*T/2 of negative damping; the device's own damping is too
+// small to count on, so the budget is set by the output rate:
+//   - walls and detent slopes: K <= kKesStiffnessPerHz * rate (units per
+//     pixel), which is 1000 units/px at 1 kHz, the stiffest wall the scenes
+//     ask for, and 250 units/px at 250 Hz;
+//   - contact damping b = kKesPassivityMargin * K*T/2, five times what
+//     the held sample feeds in; it acts on the last whole-pixel step only,
+//     as a hysteresis at each pixel crossing (docs/force-model.md);
+//   - a damper's gain <= kKesDamperGainPerHz * rate (units per px/s): the
+//     hand model's mass (0.1 kg) is stopped over no less than 20 ms, slow
+//     enough for a velocity measured in whole pixels to follow, so the
+//     damper never throws the hand back.
+constexpr double kKesReferenceRateHz = 1000.0;
+constexpr double kKesStiffnessPerHz = 1.0;
+constexpr double kKesPassivityMargin = 5.0;
+constexpr double kKesDamperGainPerHz = 0.0015;
+
 struct KesDamperModel {
     double dGainPerSpeedX = 0.0;  // force per (pixel per second), x; 0 = axis off
     double dGainPerSpeedY = 0.0;
@@ -98,33 +116,122 @@ struct KesSnapshot {
     std::vector<KesEffectModel> effects;
 };
 
+// What the stability budget allows at one output rate.
+struct KesRenderLimits {
+    double dPeriod = 1.0 / kKesReferenceRateHz;  // seconds between outputs
+    double dStiffnessMax = kKesStiffnessPerHz * kKesReferenceRateHz;
+    double dDamperGainMax = kKesDamperGainPerHz * kKesReferenceRateHz;
+};
+// The limits for a device whose forces are updated dOutputRateHz times a
+// second; a rate that is not a positive number counts as the reference rate.
+KesRenderLimits KesLimitsForRate(double dOutputRateHz);
+
+// One wall's memory between ticks: the face the probe entered by and the
+// direction the proxy lies in, so that the proxy slides along that face and
+// never jumps to another one.
+struct KesProxyState {
+    bool bKnown = false;    // lastProbe holds the probe of the tick before
+    bool bContact = false;  // the probe is in the wall's solid part
+    std::uint8_t face = 0;  // ellipse: 0 outer, 1 inner; enclosure: side (see engine)
+    KesPoint lastProbe;
+    KesPoint ref;  // ellipse: unit direction of the proxy from the centre (measured space)
+};
+
+// What one effect gives at one tick, with its wall's proxy.
+struct KesEffectOutput {
+    KesForce wall;   // spring and contact damping of the wall
+    KesForce inner;  // the carried condition, or the condition on its own
+    bool bContact = false;
+    KesPoint proxy;            // where the wall holds the probe, while in contact
+    double dSpring = 0.0;      // spring per pixel of this wall, after the budget
+    double dSaturation = 0.0;  // largest force of the wall in contact
+};
+
+// One effect's force with proxy memory: the proxy stays on the face the
+// probe entered by and slides along it; a probe that jumped is followed along
+// the segment from its last position.
+KesEffectOutput KesEvaluateTracked(const KesEffectModel& model, const KesPlacement& placement,
+                                   const KesProbe& probe, KesProxyState& state,
+                                   const KesRenderLimits& limits);
+
+// Two walls both in contact whose proxies each lie in the other's solid part
+// (two overlapping solid discs): the only point that meets both constraints
+// near the probe is where their rims cross. Returns true and the crossing
+// when that is the case; the caller then renders one spring toward it.
+bool KesFindCrease(const KesEffectModel& a, const KesPlacement& atA, const KesEffectOutput& outA,
+                   const KesEffectModel& b, const KesPlacement& atB, const KesEffectOutput& outB,
+                   const KesProbe& probe, KesPoint& crease);
+
+// The wall force toward a proxy: a spring plus contact damping along the
+// push (in every direction for a proxy held at a point, bPoint), never
+// pulling the probe in, at most dSaturation.
+KesForce KesContactForce(KesPoint proxy, const KesProbe& probe, double dSpring, double dSaturation,
+                         const KesRenderLimits& limits, bool bPoint = false);
+
+// One effect of a scene rendered with memory: where it is placed, its proxy
+// state, how much of its force plays (the servo's ramp; 0 when it is over),
+// and its output at the last tick.
+struct KesTrackedEffect {
+    std::uint64_t id = 0;
+    KesPlacement at;
+    KesProxyState proxy;
+    double dGain = 1.0;
+    KesEffectOutput out;
+};
+
+struct KesSceneForce {
+    KesForce force;
+    bool bHasProxy = false;
+    KesPoint proxy;  // the proxy of the wall pushing hardest
+};
+
+// The whole scene with memory: tracks[i] belongs to snapshot.effects[i].
+// Resolves creases between overlapping solid walls, sums and clamps to full
+// force.
+KesSceneForce KesRenderScene(const KesSnapshot& snapshot, KesTrackedEffect* pTracks,
+                             const KesProbe& probe, const KesRenderLimits& limits);
+
 // The force of one effect with its wall placed at 'placement'.
 KesForce KesEvaluate(const KesEffectModel& model, const KesPlacement& placement,
                      const KesProbe& probe);
 // Scales the force down, keeping its direction, when it is longer than limit.
-// A force with an infinite or undefined component becomes no force at all.
+// A force that is not finite becomes zero: nothing undefined reaches the hand.
 KesForce KesClampMagnitude(KesForce force, double limit);
-// The sum of every effect of the snapshot at its target, clamped to full force.
+// The force of every effect of the snapshot at its target for a probe seen on
+// its own (no memory), overlapping walls resolved, clamped to full force.
 KesForce KesEvaluateTotal(const KesSnapshot& snapshot, const KesProbe& probe);
 
-// Model builders used by the effect classes.
-struct KesEllipseArgs {
-    DWORD dwWidth, dwHeight;
-    LONG lStiffness;
-    DWORD dwWallWidth, dwSaturation, dwWallMask;
-    POINT ptCenter;
+// What an ellipse and an enclosure are initialised with; the effect classes
+// keep these as their parameters and the engine builds its models from them.
+struct KesEllipseParams {
+    DWORD dwWidth = 0;       // ellipse width in pixels
+    DWORD dwHeight = 0;      // ellipse height in pixels
+    LONG lStiffness = 0;     // wall stiffness; the sign gives the direction
+    DWORD dwWallWidth = 0;   // band width in pixels
+    DWORD dwSaturation = 0;  // largest force the wall gives
+    DWORD dwWallMask = 0;    // faces of the band that push
+    DWORD dwFlags = 0;       // reserved, 0
+    POINT ptCenter{0, 0};    // centre, in the coordinates last given
+    LONG lRotation = 0;      // reserved, 0
+    DWORD dwDuration = 0;    // milliseconds; 0 plays until deleted
 };
-KesWallModel KesMakeEllipseWall(const KesEllipseArgs& args);
+KesWallModel KesMakeEllipseWall(const KesEllipseParams& params);
 KesPlacement KesEllipsePlacement(POINT ptCenter);
 
-struct KesEnclosureArgs {
-    LONG lTopBottomStiffness, lLeftRightStiffness;
-    DWORD dwTopBottomWallWidth, dwLeftRightWallWidth;
-    DWORD dwTopBottomSaturation, dwLeftRightSaturation;
-    DWORD dwWallMask;
-    RECT rc;
+struct KesEnclosureParams {
+    RECT rc{0, 0, 0, 0};              // the rectangle, in the coordinates last given
+    LONG lTopBottomStiffness = 0;     // stiffness of the top and bottom walls
+    LONG lLeftRightStiffness = 0;     // stiffness of the left and right walls
+    DWORD dwTopBottomWallWidth = 0;   // pixels
+    DWORD dwLeftRightWallWidth = 0;   // pixels
+    DWORD dwTopBottomSaturation = 0;  // largest force of the top and bottom walls
+    DWORD dwLeftRightSaturation = 0;  // largest force of the left and right walls
+    DWORD dwWallMask = 0;             // faces of the walls that push
+    DWORD dwFlags = 0;                // reserved, 0
+    LONG lRotation = 0;               // reserved, 0
+    DWORD dwDuration = 0;             // milliseconds; 0 plays until deleted
 };
-KesWallModel KesMakeEnclosureWall(const KesEnclosureArgs& args);
+KesWallModel KesMakeEnclosureWall(const KesEnclosureParams& params);
 KesPlacement KesEnclosurePlacement(const RECT& rc);
 
 KesConditionModel KesMakeDamper(DWORD dwDamping, DWORD dwSaturation, DWORD dwMinVelocity,

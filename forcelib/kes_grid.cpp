@@ -20,12 +20,3 @@ bool CKesGrid::DescribeCondition(KesConditionModel& model) const
                         p.dwRowOffset, p.dwColumnOffset, p.dwColumnSaturation, p.dwRowSaturation);
     return true;
 }
-
-bool CKesGrid::Describe(KesEffectModel& model) const
-{
-    model.id = Id();
-    model.wall = KesWallModel{};
-    model.target = KesPlacement{};
-    model.durationNs = PlayTimeNs(m_params.dwDuration);
-    return DescribeCondition(model.inner);
-}

@@ -11,6 +11,16 @@ CKesProbeSelector::CKesProbeSelector(IPointerSource* pPointer, IKesDeviceBackend
     : m_pPointer(pPointer),
       m_pBackend(pBackend)
 {
+    if (m_pPointer != nullptr) {
+        m_pPointer->SetMoveListener(this);
+    }
+}
+
+CKesProbeSelector::~CKesProbeSelector()
+{
+    if (m_pPointer != nullptr) {
+        m_pPointer->SetMoveListener(nullptr);
+    }
 }
 
 bool CKesProbeSelector::IsRecentDevicePoint(const POINT& pt) const

@@ -12,10 +12,14 @@
 #include "forcelib/kes_device_backend.h"
 #include "platform/pointer_source.h"
 
-class CKesProbeSelector : public IPointerSource {
+class CKesProbeSelector : public IPointerSource, private IPointerMoveListener {
 public:
-    // Either may be null; both must outlive the selector.
+    // Either may be null; both must outlive the selector. Moves of the
+    // system pointer are passed on to whoever listens to the selector.
+    // Make and delete it on the thread that moves the pointer, or while
+    // nothing moves it.
     CKesProbeSelector(IPointerSource* pPointer, IKesDeviceBackend* pBackend);
+    ~CKesProbeSelector() override;
 
     // Called by the servo thread at every tick.
     bool GetCursorPos(POINT* pPoint) override;
@@ -25,6 +29,7 @@ public:
     bool DevicePointer(POINT* pPoint) const;
 
 private:
+    void OnPointerMoved() override { NotifyMoved(); }
     bool IsRecentDevicePoint(const POINT& pt) const;
 
     IPointerSource* m_pPointer;

@@ -1,6 +1,9 @@
 #include "forcelib/kes_servo.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -20,6 +23,46 @@ double StepToward(double from, double to, double maxStep)
 
 // Tracks beyond this many make the servo allocate; a scene holds ten shapes.
 constexpr std::size_t kTracksReserved = 64;
+// Positions come in whole pixels, rounded or truncated by whoever reports
+// them: two of them may be off by up to a pixel from one line.
+constexpr double kPositionTolerance = 1.0;
+
+// The slope of the longest run of the newest samples that one line fits
+// within the tolerance (an end-fit first-order adaptive window), and how
+// long that run lasts.
+double AdaptiveSlope(const std::vector<double>& p, const std::vector<double>& t, double& span)
+{
+    const std::size_t n = p.size();
+    double slope = 0.0;
+    span = 0.0;
+    for (std::size_t k = 1; k < n; ++k) {
+        const std::size_t j = n - 1 - k;
+        const double run = t[n - 1] - t[j];
+        if (!(run > 0.0)) {
+            break;
+        }
+        const double candidate = (p[n - 1] - p[j]) / run;
+        bool bFits = true;
+        for (std::size_t i = j + 1; i + 1 < n && bFits; ++i) {
+            const double line = p[j] + candidate * (t[i] - t[j]);
+            bFits = std::fabs(p[i] - line) <= kPositionTolerance;
+        }
+        if (!bFits) {
+            break;
+        }
+        slope = candidate;
+        span = run;
+    }
+    return slope;
+}
+
+void PushBounded(std::vector<double>& v, double value, std::size_t capacity)
+{
+    if (v.size() == capacity) {
+        v.erase(v.begin());
+    }
+    v.push_back(value);
+}
 
 }  // namespace
 
@@ -27,9 +70,18 @@ CKesServo::CKesServo(KesDeviceCorePtr pCore, IPointerSource* pPointer, KesServoS
     : m_pCore(std::move(pCore)),
       m_pPointer(pPointer),
       m_settings(settings),
-      m_bReader(m_pCore && m_pCore->ClaimReader())
+      m_bReader(m_pCore && m_pCore->ClaimReader()),
+      m_limits(KesLimitsForRate(settings.dOutputRateHz))
 {
+    m_settings.nVelocityWindow = std::clamp(m_settings.nVelocityWindow, 2, 1000);
     m_tracks.reserve(kTracksReserved);
+    m_firstSeen.reserve(kTracksReserved);
+    m_spareTracks.reserve(kTracksReserved);
+    m_spareFirstSeen.reserve(kTracksReserved);
+    const auto window = static_cast<std::size_t>(m_settings.nVelocityWindow);
+    m_histX.reserve(window);
+    m_histY.reserve(window);
+    m_histT.reserve(window);
 }
 
 CKesServo::~CKesServo()
@@ -37,6 +89,23 @@ CKesServo::~CKesServo()
     if (m_bReader) {
         m_pCore->ReleaseReader();
     }
+}
+
+void CKesServo::UpdateVelocity(std::chrono::nanoseconds now, double x, double y)
+{
+    if (m_bHaveLast && now <= m_lastTime) {
+        return;  // the same instant again tells nothing about speed
+    }
+    const auto window = static_cast<std::size_t>(m_settings.nVelocityWindow);
+    PushBounded(m_histX, x, window);
+    PushBounded(m_histY, y, window);
+    PushBounded(m_histT, Seconds(now), window);
+    double spanX = 0.0;
+    double spanY = 0.0;
+    m_vx = AdaptiveSlope(m_histX, m_histT, spanX);
+    m_vy = AdaptiveSlope(m_histY, m_histT, spanY);
+    const double span = std::min(spanX, spanY);
+    m_speedNoise = span > 0.0 ? kPositionTolerance / span : 0.0;
 }
 
 void CKesServo::Tick(std::chrono::nanoseconds now)
@@ -50,25 +119,39 @@ void CKesServo::Tick(std::chrono::nanoseconds now)
     if (!bStopped && m_pPointer != nullptr && m_pPointer->GetCursorPos(&pt)) {
         x = pt.x;
         y = pt.y;
+        if (!m_bPointerRead) {
+            // The first position the pointer gives is where the probe
+            // appears, not a jump from wherever it was assumed to be.
+            m_bPointerRead = true;
+            m_bHaveLast = false;
+            m_histX.clear();
+            m_histY.clear();
+            m_histT.clear();
+        }
     }
+    const bool bMoved = !m_bHaveLast || x != m_x || y != m_y;
+    double stepVx = 0.0;
+    double stepVy = 0.0;
     if (m_bHaveLast && now > m_lastTime) {
-        // Positions come in whole pixels, so the raw difference quotient
-        // jumps by a thousand pixels per second at 1 kHz; filter it.
         const double dt = Seconds(now - m_lastTime);
-        const double alpha = dt / (Seconds(m_settings.velocityFilter) + dt);
-        m_vx += alpha * ((x - m_x) / dt - m_vx);
-        m_vy += alpha * ((y - m_y) / dt - m_vy);
+        stepVx = (x - m_x) / dt;
+        stepVy = (y - m_y) / dt;
     }
+    UpdateVelocity(now, x, y);
     m_x = x;
     m_y = y;
     m_lastTime = now;
     m_bHaveLast = true;
 
-    const KesProbe probe{m_x, m_y, m_vx, m_vy};
-    KesForce force;
-    if (!bStopped && m_bReader) {
-        force = Render(now, probe);
+    const KesProbe probe{m_x, m_y, m_vx, m_vy, stepVx, stepVy, m_speedNoise};
+    KesSceneForce scene;
+    bool bChanging = false;
+    // A pointer that has not told where it is yet leaves nothing to render.
+    const bool bProbeKnown = m_pPointer == nullptr || m_bPointerRead;
+    if (!bStopped && m_bReader && bProbeKnown) {
+        scene = Render(now, probe, bChanging);
     }
+    const KesForce force = scene.force;
     const long long rx = std::llround(force.x);
     const long long ry = std::llround(force.y);
     if (rx != m_lastRoundedX || ry != m_lastRoundedY) {
@@ -76,48 +159,86 @@ void CKesServo::Tick(std::chrono::nanoseconds now)
         m_lastRoundedX = rx;
         m_lastRoundedY = ry;
     }
-    Publish(KesServoRecord{now, force, probe, m_nTicks, m_nChanges, false, KesPoint{}});
+    m_bResting = m_settings.bMayRest && !bMoved && !bChanging && m_vx == 0.0 && m_vy == 0.0 &&
+                 force.x == m_lastForce.x && force.y == m_lastForce.y;
+    m_lastForce = force;
+    KesServoRecord record;
+    record.time = now;
+    record.force = force;
+    record.probe = probe;
+    record.ticks = m_nTicks;
+    record.changes = m_nChanges;
+    record.bHasProxy = scene.bHasProxy;
+    record.proxy = scene.proxy;
+    Publish(record);
     if (m_pSink != nullptr) {
         m_pSink->OutputForce(force, now);
     }
 }
 
-KesForce CKesServo::Render(std::chrono::nanoseconds now, const KesProbe& probe)
+void CKesServo::MatchTracks(const KesSnapshot& snapshot, std::chrono::nanoseconds now)
 {
-    KesForce total;
-    const KesSnapshot* pSnapshot = m_pCore->AcquireSnapshot();
-    for (const KesEffectModel& model : pSnapshot->effects) {
+    const std::size_t n = snapshot.effects.size();
+    bool bSame = m_tracks.size() == n;
+    for (std::size_t i = 0; i < n && bSame; ++i) {
+        bSame = m_tracks[i].id == snapshot.effects[i].id;
+    }
+    if (bSame) {
+        return;
+    }
+    // Effects that are gone are forgotten, so that nothing of theirs is
+    // reused; a new effect appears where it was placed.
+    m_spareTracks.clear();
+    m_spareFirstSeen.clear();
+    for (const KesEffectModel& model : snapshot.effects) {
         auto it = std::find_if(m_tracks.begin(), m_tracks.end(),
-                               [&](const Track& t) { return t.id == model.id; });
+                               [&](const KesTrackedEffect& t) { return t.id == model.id; });
         if (it == m_tracks.end()) {
-            // A new effect appears where it was placed; only moves are eased.
-            m_tracks.push_back(Track{model.id, model.target, now, m_nTicks});
-            it = m_tracks.end() - 1;
+            KesTrackedEffect t;
+            t.id = model.id;
+            t.at = model.target;
+            m_spareTracks.push_back(t);
+            m_spareFirstSeen.push_back(now);
         } else {
-            const double step = m_settings.dMaxStepPixels;
-            it->at.x0 = StepToward(it->at.x0, model.target.x0, step);
-            it->at.y0 = StepToward(it->at.y0, model.target.y0, step);
-            it->at.x1 = StepToward(it->at.x1, model.target.x1, step);
-            it->at.y1 = StepToward(it->at.y1, model.target.y1, step);
-            it->seenTick = m_nTicks;
+            m_spareTracks.push_back(*it);
+            m_spareFirstSeen.push_back(
+                m_firstSeen[static_cast<std::size_t>(it - m_tracks.begin())]);
         }
-        const std::chrono::nanoseconds age = now - it->firstSeen;
+    }
+    m_tracks.swap(m_spareTracks);
+    m_firstSeen.swap(m_spareFirstSeen);
+}
+
+KesSceneForce CKesServo::Render(std::chrono::nanoseconds now, const KesProbe& probe,
+                                bool& bChanging)
+{
+    const KesSnapshot* pSnapshot = m_pCore->AcquireSnapshot();
+    MatchTracks(*pSnapshot, now);
+    const double step = m_settings.dMaxStepPixels;
+    for (std::size_t i = 0; i < m_tracks.size(); ++i) {
+        const KesEffectModel& model = pSnapshot->effects[i];
+        KesTrackedEffect& t = m_tracks[i];
+        t.at.x0 = StepToward(t.at.x0, model.target.x0, step);
+        t.at.y0 = StepToward(t.at.y0, model.target.y0, step);
+        t.at.x1 = StepToward(t.at.x1, model.target.x1, step);
+        t.at.y1 = StepToward(t.at.y1, model.target.y1, step);
+        bChanging = bChanging || t.at.x0 != model.target.x0 || t.at.y0 != model.target.y0 ||
+                    t.at.x1 != model.target.x1 || t.at.y1 != model.target.y1;
+        const std::chrono::nanoseconds age = now - m_firstSeen[i];
         if (model.durationNs > 0 && age.count() >= model.durationNs) {
+            t.dGain = 0.0;
             continue;
         }
-        const double ramp = m_settings.rampTime.count() <= 0
-                                ? 1.0
-                                : std::clamp(Seconds(age) / Seconds(m_settings.rampTime), 0.0, 1.0);
-        const KesForce f = KesEvaluate(model, it->at, probe);
-        total.x += ramp * f.x;
-        total.y += ramp * f.y;
+        // A limited duration runs out at a time of its own.
+        bChanging = bChanging || model.durationNs > 0;
+        t.dGain = m_settings.rampTime.count() <= 0
+                      ? 1.0
+                      : std::clamp(Seconds(age) / Seconds(m_settings.rampTime), 0.0, 1.0);
+        bChanging = bChanging || t.dGain < 1.0;
     }
+    const KesSceneForce scene = KesRenderScene(*pSnapshot, m_tracks.data(), probe, m_limits);
     m_pCore->ReleaseSnapshot();
-
-    // Forget effects that are gone, so that nothing of theirs is reused.
-    std::erase_if(m_tracks, [this](const Track& t) { return t.seenTick != m_nTicks; });
-    // Clamp the length, not each axis, so that the direction is kept.
-    return KesClampMagnitude(total, kKesFullForce);
+    return scene;
 }
 
 void CKesServo::Stop()
@@ -125,6 +246,9 @@ void CKesServo::Stop()
     m_bStopped.store(true, std::memory_order_release);
     KesServoRecord record = LastRecord();
     record.force = KesForce{};
+    record.bHasProxy = false;
+    m_lastForce = KesForce{};
+    m_bResting = true;
     if (m_lastRoundedX != 0 || m_lastRoundedY != 0) {
         ++m_nChanges;
         m_lastRoundedX = 0;
@@ -151,6 +275,9 @@ void CKesServo::Publish(const KesServoRecord& r)
     m_recVy.store(r.probe.vy, std::memory_order_relaxed);
     m_recTicks.store(r.ticks, std::memory_order_relaxed);
     m_recChanges.store(r.changes, std::memory_order_relaxed);
+    m_recHasProxy.store(r.bHasProxy, std::memory_order_relaxed);
+    m_recProxyX.store(r.proxy.x, std::memory_order_relaxed);
+    m_recProxyY.store(r.proxy.y, std::memory_order_relaxed);
     m_seq.store(seq + 2, std::memory_order_release);
 }
 
@@ -170,6 +297,9 @@ KesServoRecord CKesServo::LastRecord() const
             m_recVx.load(std::memory_order_relaxed), m_recVy.load(std::memory_order_relaxed)};
         r.ticks = m_recTicks.load(std::memory_order_relaxed);
         r.changes = m_recChanges.load(std::memory_order_relaxed);
+        r.bHasProxy = m_recHasProxy.load(std::memory_order_relaxed);
+        r.proxy = KesPoint{m_recProxyX.load(std::memory_order_relaxed),
+                           m_recProxyY.load(std::memory_order_relaxed)};
         std::atomic_thread_fence(std::memory_order_acquire);
         if (m_seq.load(std::memory_order_relaxed) == before) {
             return r;
@@ -181,11 +311,16 @@ CKesServoThread::CKesServoThread(KesDeviceCorePtr pCore, IPointerSource* pPointe
                                  std::chrono::nanoseconds period,
                                  std::function<void(std::chrono::nanoseconds)> onTick,
                                  KesServoSettings settings, IKesForceSink* pSink)
-    : m_servo(std::move(pCore), pPointer, settings),
+    : m_pCore(pCore),
+      m_pPointer(pPointer),
+      m_servo(std::move(pCore), pPointer, settings),
       m_period(period),
       m_onTick(std::move(onTick))
 {
     m_servo.SetOutputSink(pSink);
+    if (m_pPointer != nullptr && m_pCore) {
+        m_pPointer->SetMoveListener(m_pCore.get());
+    }
     m_thread = std::thread([this] { Run(); });
 }
 
@@ -194,37 +329,86 @@ CKesServoThread::~CKesServoThread() { Stop(); }
 void CKesServoThread::Stop()
 {
     m_bQuit.store(true, std::memory_order_release);
+    if (m_pCore) {
+        m_pCore->Wake();  // out of a rest
+    }
     if (m_thread.joinable()) {
         m_thread.join();
     }
+    if (m_pPointer != nullptr) {
+        m_pPointer->SetMoveListener(nullptr);
+    }
 }
+
+namespace {
+
+// SCHED_FIFO at a modest priority, where the limits allow any at all;
+// otherwise the thread stays as it is, and says nothing.
+bool TryRealTime()
+{
+    constexpr int kServoPriority = 20;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_RTPRIO, &limit) != 0 || limit.rlim_cur == 0) {
+        return false;
+    }
+    sched_param param{};
+    param.sched_priority =
+        static_cast<int>(std::min<rlim_t>(limit.rlim_cur, static_cast<rlim_t>(kServoPriority)));
+    return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+}
+
+void SleepUntil(std::chrono::steady_clock::time_point when)
+{
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(ns / 1000000000);
+    ts.tv_nsec = static_cast<long>(ns % 1000000000);
+    int rc = 0;
+    do {  // a signal interrupts the sleep: sleep on to the same instant
+        rc = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+    } while (rc == EINTR);
+}
+
+// A pointer that has never told of a move is looked at this often while the
+// servo rests.
+constexpr std::chrono::milliseconds kRestPoll{100};
+
+}  // namespace
 
 void CKesServoThread::Run()
 {
     // The kernel may otherwise wake the thread up to 50 us late on purpose.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    m_bRealTime.store(TryRealTime(), std::memory_order_relaxed);
     using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC on Linux
     auto next = Clock::now();
     while (!m_bQuit.load(std::memory_order_acquire)) {
+        // Read before the tick looks at the world, so that a change made
+        // while it ticks is never slept through.
+        const std::uint32_t seen = m_pCore ? m_pCore->WakeCount() : 0;
         const auto now = Clock::now();
         m_servo.Tick(now.time_since_epoch());
         if (m_onTick) {
             m_onTick(now.time_since_epoch());
         }
-        next += m_period;
-        // After a long stall start afresh rather than tick in a burst.
-        if (now - next > 5 * m_period) {
-            next = now + m_period;
+        if (m_servo.IsResting() && m_pCore) {
+            const std::chrono::nanoseconds limit =
+                m_pCore->PointerSignalsMoves() ? std::chrono::nanoseconds(-1) : kRestPoll;
+            m_pCore->WaitForWake(seen, limit);
+            m_nWakeups.fetch_add(1, std::memory_order_relaxed);
+            next = Clock::now();  // tick again at once
+            continue;
         }
-        const auto ns =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch()).count();
-        timespec ts{};
-        ts.tv_sec = static_cast<time_t>(ns / 1000000000);
-        ts.tv_nsec = static_cast<long>(ns % 1000000000);
-        int rc = 0;
-        do {  // a signal interrupts the sleep: sleep on to the same instant
-            rc = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
-        } while (rc == EINTR);
+        next += m_period;
+        // Woken or done late: carry on a period from now rather than catch
+        // up with ticks in a burst.
+        const auto after = Clock::now();
+        if (next - after < m_period / 2) {
+            next = after + m_period;
+        }
+        SleepUntil(next);
+        m_nWakeups.fetch_add(1, std::memory_order_relaxed);
     }
     m_servo.Stop();
 }

@@ -27,12 +27,19 @@ struct KesServoSettings {
     // When an effect is moved, its wall follows at most this far per tick
     // on each axis, in pixels: a window move is never felt as a kick.
     double dMaxStepPixels = 2.0;
-    // Time constant of the low-pass filter on the measured velocity.
-    std::chrono::nanoseconds velocityFilter = std::chrono::milliseconds(20);
+    // The velocity is the slope of the longest run of recent positions, at
+    // most this many, that a straight line fits within a pixel: short
+    // while the speed changes, long while it holds (an adaptive window,
+    // which unlike a low-pass filter adds no lag that could make a damper
+    // ring).
+    int nVelocityWindow = 48;
     // How many force updates a second actually reach the device. A backend
     // that sends fewer than the servo renders reports its rate here, and
     // the walls are made soft enough to stay stable at it.
     double dOutputRateHz = 1000.0;
+    // False for a device whose own position is read at every tick: nothing
+    // would wake a resting loop when that moves, so the loop never rests.
+    bool bMayRest = true;
 };
 
 // What the servo last published.
@@ -70,6 +77,12 @@ public:
     // False when another servo already reads the same core; this one then
     // renders nothing.
     bool IsReader() const { return m_bReader; }
+    // True when the last tick changed nothing and the next one would not
+    // either unless the pointer moves or the effects change: the probe is
+    // still, no wall is gliding, no ramp or limited duration runs. Ticking
+    // thread only.
+    bool IsResting() const { return m_bResting; }
+    const KesServoSettings& Settings() const { return m_settings; }
 
     // The device every tick's force is handed to, from the ticking thread
     // (Stop hands it a zero). Set it before the first tick; null: none.
@@ -80,14 +93,11 @@ public:
     KesForce LastForce() const { return LastRecord().force; }
 
 private:
-    struct Track {
-        std::uint64_t id;
-        KesPlacement at;
-        std::chrono::nanoseconds firstSeen;
-        std::uint64_t seenTick;
-    };
-
-    KesForce Render(std::chrono::nanoseconds now, const KesProbe& probe);
+    KesSceneForce Render(std::chrono::nanoseconds now, const KesProbe& probe, bool& bChanging);
+    // Lines the tracks up with the snapshot's effects, keeping each effect's
+    // placement and proxy memory.
+    void MatchTracks(const KesSnapshot& snapshot, std::chrono::nanoseconds now);
+    void UpdateVelocity(std::chrono::nanoseconds now, double x, double y);
     void Publish(const KesServoRecord& record);
 
     KesDeviceCorePtr m_pCore;
@@ -97,14 +107,25 @@ private:
     std::atomic<bool> m_bStopped{false};
     IKesForceSink* m_pSink = nullptr;
 
-    // Loop state, touched only by the ticking thread.
-    std::vector<Track> m_tracks;
+    KesRenderLimits m_limits;
+
+    // Loop state, touched only by the ticking thread. m_tracks[i] belongs to
+    // the i-th effect of the snapshot last rendered; m_firstSeen likewise.
+    std::vector<KesTrackedEffect> m_tracks;
+    std::vector<std::chrono::nanoseconds> m_firstSeen;
+    std::vector<KesTrackedEffect> m_spareTracks;
+    std::vector<std::chrono::nanoseconds> m_spareFirstSeen;
+    // Recent positions, oldest first, for the velocity estimate.
+    std::vector<double> m_histX, m_histY, m_histT;
     bool m_bHaveLast = false;
+    bool m_bPointerRead = false;  // the pointer has given a position at least once
     std::chrono::nanoseconds m_lastTime{0};
-    double m_x = 0.0, m_y = 0.0, m_vx = 0.0, m_vy = 0.0;
+    double m_x = 0.0, m_y = 0.0, m_vx = 0.0, m_vy = 0.0, m_speedNoise = 0.0;
     std::uint64_t m_nTicks = 0;
     std::uint64_t m_nChanges = 0;
     long long m_lastRoundedX = 0, m_lastRoundedY = 0;
+    KesForce m_lastForce;
+    bool m_bResting = false;
 
     // The published record, behind a sequence lock that only the ticking
     // thread writes: readers retry and never hold the writer up.
@@ -113,9 +134,17 @@ private:
     std::atomic<double> m_recFx{0.0}, m_recFy{0.0};
     std::atomic<double> m_recX{0.0}, m_recY{0.0}, m_recVx{0.0}, m_recVy{0.0};
     std::atomic<std::uint64_t> m_recTicks{0}, m_recChanges{0};
+    std::atomic<bool> m_recHasProxy{false};
+    std::atomic<double> m_recProxyX{0.0}, m_recProxyY{0.0};
 };
 
 // Runs a servo on its own thread with a fixed period on the monotonic clock.
+// It asks for real-time scheduling where RLIMIT_RTPRIO allows and carries on
+// at normal priority otherwise. While the servo rests it sleeps until the
+// pointer moves or the effects change, and ticks again at once; a pointer
+// that has never signalled a move is looked at ten times a second instead.
+// A tick that comes late is not made up for with a burst: the loop carries
+// on one period after it.
 class CKesServoThread {
 public:
     // onTick, if given, is called on the servo thread after every tick with
@@ -133,13 +162,21 @@ public:
     void Stop();
 
     const CKesServo& Servo() const { return m_servo; }
+    // How often the thread has woken up, ticking or not.
+    std::uint64_t Wakeups() const { return m_nWakeups.load(std::memory_order_relaxed); }
+    // True when the thread runs with real-time scheduling.
+    bool IsRealTime() const { return m_bRealTime.load(std::memory_order_relaxed); }
 
 private:
     void Run();
 
+    KesDeviceCorePtr m_pCore;
+    IPointerSource* m_pPointer;
     CKesServo m_servo;
     std::chrono::nanoseconds m_period;
     std::function<void(std::chrono::nanoseconds)> m_onTick;
     std::atomic<bool> m_bQuit{false};
+    std::atomic<std::uint64_t> m_nWakeups{0};
+    std::atomic<bool> m_bRealTime{false};
     std::thread m_thread;
 };

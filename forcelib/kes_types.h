@@ -16,6 +16,13 @@ struct KesProbe {
     double y = 0.0;
     double vx = 0.0;
     double vy = 0.0;
+    // The last step alone, over one period: in whole pixels this is zero
+    // or a whole pixel's worth, in the direction the probe just crossed.
+    double stepVx = 0.0;
+    double stepVy = 0.0;
+    // How fast the probe may move and still look still to the estimate, in
+    // pixels per second: a pixel over the time the estimate looks back.
+    double speedNoise = 0.0;
 };
 
 // A point in screen pixels, with fractions.

@@ -6,7 +6,19 @@
 // quickly: it should read a position the toolkit already knows (for example
 // one cached from the last pointer event) rather than query a display server.
 
+#include <atomic>
+
 #include "platform/win_types.h"
+
+// Told when the pointer has moved, so that a loop resting on a still pointer
+// wakes without polling.
+class IPointerMoveListener {
+public:
+    virtual void OnPointerMoved() = 0;
+
+protected:
+    ~IPointerMoveListener() = default;
+};
 
 class IPointerSource {
 public:
@@ -18,4 +30,24 @@ public:
     // Writes the cursor position in screen coordinates and returns true;
     // returns false, leaving *pPoint alone, when no position is known.
     virtual bool GetCursorPos(POINT* pPoint) = 0;
+
+    // Who to tell about moves. The force device sets it while its loop runs
+    // and clears it before the loop goes; it must be set and cleared on the
+    // thread that moves the pointer, or while nothing moves it.
+    void SetMoveListener(IPointerMoveListener* pListener)
+    {
+        m_pListener.store(pListener, std::memory_order_release);
+    }
+
+protected:
+    // An implementation calls this after it has stored a new position.
+    void NotifyMoved()
+    {
+        if (IPointerMoveListener* p = m_pListener.load(std::memory_order_acquire)) {
+            p->OnPointerMoved();
+        }
+    }
+
+private:
+    std::atomic<IPointerMoveListener*> m_pListener{nullptr};
 };

@@ -8,6 +8,7 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "forcelib/kes_damper.h"
 #include "forcelib/kes_device.h"
@@ -128,10 +129,10 @@ TEST(Damper, NegativeGainNeverPushesAlongTheMotion)
 {
     CKesDevice device;
     CKesDamper damper;
-    damper.Initialize(&device, 6000, 10000, 1, 3, -1, 1, 0);
+    damper.Initialize(&device, 1000, 10000, 1, 3, -1, 1, 0);
     const KesForce f = damper.ComputeForce(KesProbe{0, 0, 100, 100});
     EXPECT_EQ(f.x, 0.0);
-    EXPECT_NEAR(f.y, -600.0, 1e-9);
+    EXPECT_NEAR(f.y, -100.0, 1e-9);
 }
 
 TEST(Damper, AxesMaskSelectsTheDampedAxes)
@@ -140,10 +141,10 @@ TEST(Damper, AxesMaskSelectsTheDampedAxes)
     const struct {
         DWORD dwAxes;
         double fx, fy;
-    } cases[] = {{0, 0, 0}, {1, -600, 0}, {2, 0, -1200}, {3, -600, -1200}};
+    } cases[] = {{0, 0, 0}, {1, -100, 0}, {2, 0, -200}, {3, -100, -200}};
     for (const auto& c : cases) {
         CKesDamper damper;
-        damper.Initialize(&device, 6000, 10000, 1, c.dwAxes, 1, 1, 0);
+        damper.Initialize(&device, 1000, 10000, 1, c.dwAxes, 1, 1, 0);
         const KesForce f = damper.ComputeForce(KesProbe{0, 0, 100, 200});
         EXPECT_NEAR(f.x, c.fx, 1e-9) << c.dwAxes;
         EXPECT_NEAR(f.y, c.fy, 1e-9) << c.dwAxes;
@@ -172,6 +173,44 @@ TEST(ClampMagnitude, NonFiniteForceBecomesNoForce)
         EXPECT_EQ(f.x, 0.0) << in.x << "," << in.y;
         EXPECT_EQ(f.y, 0.0) << in.x << "," << in.y;
     }
+}
+
+// Forces reaching the device fewer times a second get a smaller budget:
+// softer walls and detents, weaker dampers.
+TEST(RenderLimits, FollowTheOutputRate)
+{
+    const KesRenderLimits fast = KesLimitsForRate(1000.0);
+    const KesRenderLimits slow = KesLimitsForRate(250.0);
+    EXPECT_NEAR(fast.dStiffnessMax, 1000.0, 1e-9);
+    EXPECT_NEAR(slow.dStiffnessMax, 250.0, 1e-9);
+    EXPECT_NEAR(slow.dPeriod, 0.004, 1e-12);
+    EXPECT_NEAR(slow.dDamperGainMax, fast.dDamperGainMax / 4.0, 1e-12);
+    for (double bad : {0.0, -5.0, std::nan("")}) {
+        EXPECT_NEAR(KesLimitsForRate(bad).dStiffnessMax, 1000.0, 1e-9) << bad;
+    }
+
+    // A disc of 1000 units/px, probed 5 px deep from outside.
+    CKesDevice device;
+    CKesEllipse disc;
+    disc.Initialize(&device, 200, 200, -10000, 98, 10000, 102, 0, POINT{0, 0}, nullptr, 0, 0);
+    KesEffectModel model;
+    ASSERT_TRUE(disc.Describe(model));
+    for (const auto& [limits, expected] : {std::pair{fast, 5000.0}, std::pair{slow, 1250.0}}) {
+        KesProxyState state;
+        KesEvaluateTracked(model, model.target, KesProbe{120, 0, 0, 0}, state, limits);
+        const KesEffectOutput out =
+            KesEvaluateTracked(model, model.target, KesProbe{95, 0, 0, 0}, state, limits);
+        EXPECT_NEAR(out.wall.x, expected, 1e-6);
+    }
+
+    // A detent asking for 2500 units/px (peak 5000 over 2 px) gets the wall's budget.
+    const KesConditionModel grid = KesMakeGrid(8, 8, 5000, 0, 0, 0, 5000, 5000);
+    KesEffectModel onItsOwn;
+    onItsOwn.inner = grid;
+    KesProxyState state;
+    const KesEffectOutput detent =
+        KesEvaluateTracked(onItsOwn, KesPlacement{}, KesProbe{1, 0, 0, 0}, state, fast);
+    EXPECT_NEAR(detent.inner.x, -1000.0, 1e-6);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ public:
         m_x.store(x);
         m_y.store(y);
         m_bKnown.store(true);
+        NotifyMoved();
     }
     void Lose() { m_bKnown.store(false); }
 

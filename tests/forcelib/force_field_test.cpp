@@ -14,6 +14,7 @@
 
 #include "forcelib/kes_device.h"
 #include "forcelib/kes_effect.h"
+#include "forcelib/kes_engine.h"
 #include "platform/resource_ids.h"
 #include "scene/scene_table.h"
 #include "scene/shape_scene.h"
@@ -217,17 +218,19 @@ TEST(EdgesField, RingInnerFacePushesIntoTheFreeHole)
     EXPECT_EQ(Length(ring.m_pEffect->ComputeForce(KesProbe{125, 330, 0, 0})), 0.0);
 }
 
-TEST(EdgesField, OverlappingDiscsSumTheirPushes)
+TEST(EdgesField, OverlappingDiscsPushTowardTheCrease)
 {
     SceneField field(ID_VIEW_EDGES, 58);
-    const KesProbe probe{300, 115, 0, 0};  // inside both discs 2 and 3
-    const KesForce a = field.Shape(2).m_pEffect->ComputeForce(probe);
-    const KesForce b = field.Shape(3).m_pEffect->ComputeForce(probe);
-    ASSERT_GT(Length(a), 0.0);
-    ASSERT_GT(Length(b), 0.0);
+    // Inside both discs 2 and 3, each one's own push would end inside the
+    // other: the hand is pushed toward the nearer crossing of their rims.
+    const KesProbe probe{300, 115, 0, 0};
+    ASSERT_GT(Length(field.Shape(2).m_pEffect->ComputeForce(probe)), 0.0);
+    ASSERT_GT(Length(field.Shape(3).m_pEffect->ComputeForce(probe)), 0.0);
     const KesForce total = field.Total(probe.x, probe.y);
-    EXPECT_NEAR(total.x, a.x + b.x, 1e-6);
-    EXPECT_NEAR(total.y, a.y + b.y, 1e-6);
+    const double tx = 320.5719 - probe.x;
+    const double ty = 79.4281 - probe.y;
+    EXPECT_NEAR(Length(total), ScaleForce(10000), 1e-6);  // 41 px from it: saturated
+    EXPECT_NEAR((total.x * tx + total.y * ty) / (Length(total) * std::hypot(tx, ty)), 1.0, 1e-6);
 }
 
 struct DamperCase {
@@ -250,7 +253,10 @@ TEST_P(TexturesDamper, OpposesVelocityOnlyInsideTheDisc)
         EXPECT_EQ(Length(f), 0.0);
         return;
     }
-    const double expected = std::min(6.0 * speed, static_cast<double>(ScaleForce(10000)));
+    // The scene asks for 6 units per px/s; the damping budget at 1 kHz
+    // allows less.
+    const double gain = std::min(6.0, kKesDamperGainPerHz * kKesReferenceRateHz);
+    const double expected = std::min(gain * speed, static_cast<double>(ScaleForce(10000)));
     EXPECT_NEAR(Length(f), expected, 1e-6);
     // Exactly against the velocity.
     EXPECT_NEAR((f.x * c.vx + f.y * c.vy) / (Length(f) * speed), -1.0, 1e-9);

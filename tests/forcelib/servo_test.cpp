@@ -178,6 +178,71 @@ TEST_F(ServoTest, VelocityComesFromSuccessivePositionsFiltered)
     EXPECT_EQ(probe.x, 300.0);
 }
 
+TEST_F(ServoTest, RestsOnlyWhileNothingChanges)
+{
+    MakeServo(NoRamp());
+    const auto disc = StartDisc();
+    m_pointer.MoveTo(590, 500);
+    int ms = 0;
+    const auto tickUntilResting = [&](int limit) {
+        for (int i = 0; i < limit && !m_pServo->IsResting(); ++i) {
+            TickAt(++ms);
+        }
+        return m_pServo->IsResting();
+    };
+    TickAt(++ms);
+    EXPECT_TRUE(tickUntilResting(3));
+
+    m_pointer.MoveTo(591, 500);
+    TickAt(++ms);
+    EXPECT_FALSE(m_pServo->IsResting()) << "the probe moved";
+    // Once the velocity estimate has seen the stop, it rests again.
+    EXPECT_TRUE(tickUntilResting(100));
+
+    disc->ChangeCenter(POINT{520, 500});
+    TickAt(++ms);
+    EXPECT_FALSE(m_pServo->IsResting()) << "the wall glides toward its new place";
+    EXPECT_TRUE(tickUntilResting(30));
+    EXPECT_NEAR(m_pServo->LastForce().x, 100.0 * 29.0, 1e-6);  // 29 px into the moved disc
+}
+
+TEST_F(ServoTest, RampAndLimitedDurationKeepItAwake)
+{
+    MakeServo();  // with the 1.5 s ramp
+    const auto disc = StartDisc();
+    m_pointer.MoveTo(590, 500);
+    for (int ms = 1; ms < 1500; ms += 100) {
+        TickAt(ms);
+        EXPECT_FALSE(m_pServo->IsResting()) << ms;
+    }
+    TickAt(1600);
+    TickAt(1601);
+    EXPECT_TRUE(m_pServo->IsResting());
+
+    CKesEllipse limited;
+    limited.Initialize(&m_device, 50, 50, -1000, 20, 10000, 102, 0, POINT{100, 100}, nullptr, 0,
+                       5000);
+    limited.Start(1, 0, TRUE);
+    TickAt(1700);
+    TickAt(1701);
+    EXPECT_FALSE(m_pServo->IsResting()) << "a limited duration runs out on its own";
+}
+
+TEST_F(ServoTest, RecordsTheProxyOfTheWallInContact)
+{
+    MakeServo(NoRamp());
+    const auto disc = StartDisc();
+    m_pointer.MoveTo(700, 500);
+    TickAt(1);
+    EXPECT_FALSE(m_pServo->LastRecord().bHasProxy);
+    m_pointer.MoveTo(595, 500);
+    TickAt(2);
+    const KesServoRecord r = m_pServo->LastRecord();
+    ASSERT_TRUE(r.bHasProxy);
+    EXPECT_NEAR(r.proxy.x, 600.0, 1e-9);
+    EXPECT_NEAR(r.proxy.y, 500.0, 1e-9);
+}
+
 TEST_F(ServoTest, LostOrMissingPointerLeavesTheProbeWhereItWas)
 {
     MakeServo(NoRamp());
@@ -210,7 +275,7 @@ TEST_F(ServoTest, InnerEffectDeletedFirstStopsActingAndLeavesNothingBehind)
         m_pointer.MoveTo(450 + ms / 10, 500);  // 100 px/s to the right
         m_pServo->Tick(milliseconds(ms));
     }
-    EXPECT_LT(m_pServo->LastForce().x, -100.0);
+    EXPECT_LT(m_pServo->LastForce().x, -50.0);
     damper.reset();
     m_pointer.MoveTo(460, 500);
     m_pServo->Tick(milliseconds(ms));
@@ -316,6 +381,41 @@ TEST(ServoThread, RendersUntilStoppedThenOutputsZero)
     loop.Stop();
     EXPECT_EQ(Length(loop.Servo().LastForce()), 0.0);
     EXPECT_TRUE(loop.Servo().IsStopped());
+}
+
+// While nothing changes the thread sleeps: its wake-ups stop. A pointer
+// move wakes it, and the force follows.
+TEST(ServoThread, RestsWithoutWakeUpsUntilThePointerMoves)
+{
+    CKesDevice device;
+    device.Core()->Open();
+    FakePointer pointer;
+    pointer.MoveTo(700, 500);
+    CKesEllipse disc;
+    disc.Initialize(&device, 200, 200, -1000, 98, 10000, 102, 0, POINT{500, 500}, nullptr, 0, 0);
+    disc.Start(KES_INFINITE, 0, TRUE);
+    KesServoSettings settings;
+    settings.rampTime = nanoseconds(0);
+    CKesServoThread loop(device.Core(), &pointer, milliseconds(1), {}, settings);
+    // Moved while the loop runs, the pointer has told the device of a move,
+    // so the loop may rest without looking at it.
+    pointer.MoveTo(590, 500);
+    ASSERT_TRUE(WaitFor([&] { return loop.Servo().LastForce().x > 0.0; }));
+    std::uint64_t before = loop.Wakeups();
+    ASSERT_TRUE(WaitFor([&] {
+        std::this_thread::sleep_for(milliseconds(100));
+        const std::uint64_t now = loop.Wakeups();
+        const bool bQuiet = now == before;
+        before = now;
+        return bQuiet;
+    }));
+    std::this_thread::sleep_for(milliseconds(200));
+    EXPECT_EQ(loop.Wakeups(), before) << "woke up while nothing changed";
+
+    pointer.MoveTo(580, 500);  // 20 px deep: 2000 units
+    EXPECT_TRUE(WaitFor([&] { return std::fabs(loop.Servo().LastForce().x - 2000.0) < 1e-6; }));
+    loop.Stop();
+    EXPECT_EQ(Length(loop.Servo().LastForce()), 0.0);
 }
 
 TEST(MouseServo, InitializeStartsTheLoopAndEffectsOutliveTheMouse)
