@@ -39,9 +39,11 @@ if [ "$MODE" = overlay ]; then
     sleep 0.3
     xdotool key o
     sleep 0.3
-    # 17 pixels deep into the big red disc; the forces ramp in over the
-    # first 1.5 s and the servo rate needs a moment to be measured.
-    xdotool mousemove --window "$WIN" 405 290
+    # From outside the big red disc, 17 pixels deep into it from the lower
+    # right, the face the wall then holds; the forces ramp in over the first
+    # 1.5 s and the servo rate needs a moment to be measured.
+    xdotool mousemove --window "$WIN" 440 330
+    sleep 0.3
     xdotool mousemove --window "$WIN" 415 295
     sleep 2
 else

@@ -646,7 +646,7 @@ TEST_F(EvdevBackend, ClosedLoopThroughTheServoSettlesAgainstTheWall)
     EXPECT_GE(minX, 589.9);
     // Grip 300 N/m against a wall of 333 N/m: it settles near 4.7 px deep.
     EXPECT_NEAR(hand.PixelX(), 595.3, 1.0);
-    EXPECT_LT(maxXLate - minXLate, 0.5);
+    EXPECT_LT(maxXLate - minXLate, 1.0);  // whole pixels: under one of them
     EXPECT_NEAR(servo.LastRecord().probe.x, hand.PixelX(), 1.0);
     EXPECT_GT(servo.LastForce().x, 300.0);
     // The device heard at most 250 updates a second.

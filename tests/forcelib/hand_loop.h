@@ -16,6 +16,7 @@
 #include "platform/pointer_source.h"
 #include "scene/shape_scene.h"
 #include "shapes/shape.h"
+#include "tests/support/percent_guard.h"
 
 namespace handloop {
 
@@ -55,15 +56,10 @@ private:
 // hand in the loop.
 class HandLoop {
 public:
-    HandLoop(UINT nScene, int percent) : m_oldPercent(g_nForcePercent)
+    HandLoop(UINT nScene, int percent) : m_percent(percent)
     {
-        g_nForcePercent = percent;
         m_device.Core()->Open();
-        m_scene.Build(nScene, &m_device);
-        m_scene.CreateEffects(&m_device);
-        POINT origin{0, -50};  // screen and view coordinates agree
-        m_scene.MoveEffects(&origin);
-        m_scene.StartEffects();
+        BuildAndStartScene(&m_scene, nScene, &m_device);
         KesServoSettings settings;
         settings.rampTime = std::chrono::nanoseconds(0);
         m_pServo = std::make_unique<CKesServo>(m_device.Core(), &m_pointer, settings);
@@ -72,7 +68,6 @@ public:
     {
         m_pServo.reset();
         m_scene.Clear();
-        g_nForcePercent = m_oldPercent;
     }
     HandLoop(const HandLoop&) = delete;
     HandLoop& operator=(const HandLoop&) = delete;
@@ -129,7 +124,7 @@ public:
     CKesDevice& Device() { return m_device; }
 
 private:
-    int m_oldPercent;
+    PercentGuard m_percent;  // first made, last undone
     CKesDevice m_device;
     CShapeScene m_scene;
     WholePixelPointer m_pointer;

@@ -59,8 +59,11 @@ else
     fail "after View > Force Overlay no note appeared in the view's bottom-left corner"
 fi
 
-# Into the disc, right of its centre. The device's forces ramp in over the
-# first 1.5 s, so the arrow may take that long to reach its length.
+# Into the disc, right of its centre, coming in from the right: the wall
+# holds the hand on the face it entered by. The device's forces ramp in over
+# the first 1.5 s, so the arrow may take that long to reach its length.
+move_view $((CURSOR_X + 35)) "$POINTER_Y"
+sleep 0.3
 move_view "$POINTER_X" "$POINTER_Y"
 if wait_for_changed "$SHOT" "$REF" "$ARROW_FROM" $((CURSOR_Y - 6)) 60 12 120; then
     pass "the overlay shows pixels right of the drawn cursor: the outward push"
