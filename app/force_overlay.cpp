@@ -55,10 +55,16 @@ bool Near(const QRect& view, QPointF p)
 
 QString NoteFor(const ForceState& state, double dMagnitude)
 {
-    const QString strRate =
-        state.dServoRateHz < 0.0
-            ? QStringLiteral("servo -- Hz")
-            : QStringLiteral("servo %1 Hz").arg(std::lround(state.dServoRateHz));
+    // A servo with nothing to change sleeps until the pointer or an effect
+    // moves; no ticks then means resting, not a stalled loop.
+    QString strRate;
+    if (state.dServoRateHz < 0.0) {
+        strRate = QStringLiteral("servo -- Hz");
+    } else if (state.dServoRateHz == 0.0) {
+        strRate = QStringLiteral("servo at rest");
+    } else {
+        strRate = QStringLiteral("servo %1 Hz").arg(std::lround(state.dServoRateHz));
+    }
     const long nPercent = std::lround(100.0 * dMagnitude / kKesFullForce);
     // A device's name is the outside world's; one line of it is enough.
     QString strDevice = state.strDevice.left(kNoteMaxDeviceChars);

@@ -282,7 +282,7 @@ TEST_F(OverlayView, CornerNoteNamesTheDeviceRateAndForce)
         {"rate not measured yet", measuring, "sim\nservo -- Hz\n|F| 0 (0%)"},
         {"measured rate, |F| of both axes", pushing, "sim\nservo 999 Hz\n|F| 5000 (50%)"},
         {"control characters and length of a name, a broken axis", hostile,
-         "evil?name?[2J xxxxxxxxxxxxxxxxxxxxxxxxxx\nservo 0 Hz\n|F| 1 (0%)"},
+         "evil?name?[2J xxxxxxxxxxxxxxxxxxxxxxxxxx\nservo at rest\n|F| 1 (0%)"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
