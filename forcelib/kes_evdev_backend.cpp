@@ -1,5 +1,7 @@
 #include "forcelib/kes_evdev_backend.h"
 
+#include "platform/printable_text.h"
+
 #include <libevdev/libevdev.h>
 
 #include <algorithm>
@@ -15,28 +17,8 @@ constexpr int kMaxEventsPerRead = 256;
 
 std::string ErrorText(int nErr) { return std::strerror(nErr); }
 
-// A device's name comes from its firmware: show it with anything that is
-// not printable ASCII escaped and cut short.
-std::string Printable(const std::string& text)
-{
-    constexpr std::size_t kMaxShown = 80;
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (i == kMaxShown) {
-            out += "...";
-            break;
-        }
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
-            out += static_cast<char>(c);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        }
-    }
-    return out;
-}
+// A device's name comes from its firmware: shown escaped and cut short.
+std::string Printable(const std::string& text) { return PrintableText(text, 80); }
 
 std::uint64_t PackArea(const RECT& rc)
 {

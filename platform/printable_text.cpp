@@ -13,7 +13,7 @@ std::string PrintableText(const std::string& value, std::size_t nMaxShown)
         }
         ++shown;
         const auto c = static_cast<unsigned char>(ch);
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
+        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
             out += static_cast<char>(c);
         } else {
             char buf[8];

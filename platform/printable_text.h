@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <string>
 
-// Every byte that is not plain printable ASCII (and the backslash itself)
-// becomes \xHH; more than nMaxShown bytes are cut short with "...".
+// Every byte that is not plain printable ASCII becomes \xHH, and so do the
+// backslash and the double quote, so that a quoted value stays one token;
+// more than nMaxShown bytes are cut short with "...".
 std::string PrintableText(const char* pszValue, std::size_t nMaxShown = 64);
 std::string PrintableText(const std::string& value, std::size_t nMaxShown = 64);
