@@ -10,7 +10,7 @@ OUT=$2
 SCENE=${3:-edges}
 MODE=${4:-plain}
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash -s -- "$BIN" "$OUT" "$SCENE" "$MODE" <<'INNER'
+xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash -s -- "$BIN" "$OUT" "$SCENE" "$MODE" <<'INNER'
 set -euo pipefail
 BIN=$1 OUT=$2 SCENE=$3 MODE=$4
 "$BIN" & pid=$!

@@ -41,7 +41,7 @@ done
 # desktop.
 if [ -z "${SHAPERY_BENCH_INNER:-}" ]; then
     export SHAPERY_BENCH_INNER=1 DEMO BARE PROBE
-    exec xvfb-run -a -n $((100 + RANDOM % 400)) -s "-screen 0 1024x768x24 -br -nolisten tcp" \
+    exec xvfb-run -a -n $((100 + RANDOM % 400)) -s "-screen 0 1024x768x24 -br -nolisten tcp -noreset" \
         dbus-run-session -- bash "$0" -n "$RUNS" "$BUILD_DIR" 2> >(grep -v 'Failed to set fd limit' >&2)
 fi
 

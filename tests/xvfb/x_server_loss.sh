@@ -12,7 +12,7 @@ APP=$1
 # killing the one xvfb-run started would make xvfb-run itself fail.
 # The server picks a free display itself and writes its number once it is
 # ready, so that no other test can take the same one in between.
-Xvfb -displayfd 3 -screen 0 "$XVFB_SCREEN" -nolisten tcp 3>"$WORK_DIR/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 "$XVFB_SCREEN" -nolisten tcp -noreset 3>"$WORK_DIR/display" >/dev/null 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; cleanup' EXIT
 i=0

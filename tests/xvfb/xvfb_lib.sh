@@ -38,7 +38,10 @@ xvfb_enter() {
     # Tests may run in parallel; starting the search for a free display at a
     # random number makes two servers racing for the same one unlikely.
     local first=$((100 + RANDOM % 400))
-    exec xvfb-run -a -n "$first" -s "-screen 0 $XVFB_SCREEN -nolisten tcp" \
+    # -noreset: with no window manager the program's display check is the
+    # server's only client, and a server that resets when it leaves would
+    # refuse the toolkit's own connection a moment later.
+    exec xvfb-run -a -n "$first" -s "-screen 0 $XVFB_SCREEN -nolisten tcp -noreset" \
         dbus-run-session -- bash "$0" "$@"
 }
 
