@@ -415,7 +415,14 @@ void CMainFrame::RememberPointer(QPoint ptScreen)
 {
     const auto x = static_cast<std::uint32_t>(ptScreen.x());
     const auto y = static_cast<std::uint32_t>(ptScreen.y());
-    m_pointer.store((static_cast<std::uint64_t>(x) << 32) | y, std::memory_order_relaxed);
+    const std::uint64_t packed = (static_cast<std::uint64_t>(x) << 32) | y;
+    // The poll outside the window repeats the same place: a resting servo
+    // is woken only by a real move.
+    if (m_bPointerKnown.load(std::memory_order_acquire) &&
+        m_pointer.load(std::memory_order_relaxed) == packed) {
+        return;
+    }
+    m_pointer.store(packed, std::memory_order_relaxed);
     m_bPointerKnown.store(true, std::memory_order_release);
     NotifyMoved();
 }
