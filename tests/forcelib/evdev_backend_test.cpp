@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,8 @@ struct RateCase {
     double dRateHz;
 };
 
+void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
+
 class EvdevRate : public EvdevBackend, public ::testing::WithParamInterface<RateCase> {};
 
 TEST_P(EvdevRate, UpdatesNeverComeCloserThanTheRateAllows)
@@ -204,6 +207,8 @@ struct CompassCase {
     double fx, fy;
     std::uint16_t direction;
 };
+
+void PrintTo(const CompassCase& c, std::ostream* os) { *os << c.name; }
 
 class EvdevCompass : public EvdevBackend, public ::testing::WithParamInterface<CompassCase> {};
 

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ struct WalkCase {
     POINT to;       // past the middle of the wall, a midline or a centre
     double ux, uy;  // the way out of the face of entry
 };
+
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
 
 // Walking in one pixel per tick from outside, past the place where the
 // nearest face changes sides, the push keeps pointing out of the face of
