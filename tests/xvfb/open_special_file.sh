@@ -12,21 +12,6 @@ mkfifo "$WORK_DIR/pipe"
 start_edges_demo "$APP"
 MAIN=$WIN
 
-# visible_windows: how many visible top-level windows the program has.
-visible_windows() {
-    xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | wc -l
-}
-
-# wait_windows N: waits until the program shows N visible windows.
-wait_windows() {
-    local i=0
-    until [ "$(visible_windows)" -eq "$1" ]; do
-        [ "$i" -ge 50 ] && return 1
-        sleep 0.2
-        i=$((i + 1))
-    done
-}
-
 focus_window
 keys ctrl+o
 wait_windows 2 || die "the Open dialog did not appear"

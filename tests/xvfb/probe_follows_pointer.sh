@@ -9,26 +9,6 @@ source "$(dirname "$0")/xvfb_lib.sh"
 xvfb_enter "$@"
 APP=$1
 
-# wait_trace REGEX: waits until the trace's last line matches.
-wait_trace() {
-    local i=0
-    until tail -n 1 "$APP_STDERR" | grep -qE "$1"; do
-        [ "$i" -ge 50 ] && return 1
-        sleep 0.1
-        i=$((i + 1))
-    done
-}
-
-# wait_windows N: waits until the program shows at least N visible windows.
-wait_windows() {
-    local i=0
-    until [ "$(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | wc -l)" -ge "$1" ]; do
-        [ "$i" -ge 50 ] && return 1
-        sleep 0.2
-        i=$((i + 1))
-    done
-}
-
 # Each row: the keys that take the pointer's events away from the window
 # (none: the pointer just leaves), where the pointer then goes (view
 # coordinates), and a label.

@@ -8,16 +8,6 @@ source "$(dirname "$0")/xvfb_lib.sh"
 xvfb_enter "$@"
 APP=$1
 
-# wait_force: waits until the trace shows a force.
-wait_force() {
-    local i=0
-    until tail -n 1 "$APP_STDERR" | grep -qE '\|F\|=[1-9]'; do
-        [ "$i" -ge 50 ] && return 1
-        sleep 0.1
-        i=$((i + 1))
-    done
-}
-
 # Each row: the signal, whether the Open dialog is up when it comes, and a
 # label.
 CASES=(
@@ -34,7 +24,7 @@ for row in "${CASES[@]}"; do
     # where the pointer already was.
     move_view "$x" 115
     x=$((x + 3))
-    wait_force || die "$label: no force in the trace over the green disc"
+    wait_trace '\|F\|=[1-9]' || die "$label: no force in the trace over the green disc"
     if [ "$dialog" = open ]; then
         focus_window
         keys ctrl+o

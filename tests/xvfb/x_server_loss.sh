@@ -26,12 +26,7 @@ export DISPLAY
 
 start_edges_demo env KES_TRACE=1 "$APP"
 move_view 700 115 # on the green disc's wall: a strong force
-i=0
-until tail -n 1 "$APP_STDERR" | grep -qE '\|F\|=[1-9]'; do
-    [ "$i" -ge 50 ] && die "no force in the trace over the green disc"
-    sleep 0.1
-    i=$((i + 1))
-done
+wait_trace '\|F\|=[1-9]' || die "no force in the trace over the green disc"
 
 kill "$server"
 wait "$server" 2>/dev/null || true

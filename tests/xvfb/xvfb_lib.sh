@@ -139,6 +139,33 @@ app_running() {
     [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null
 }
 
+# wait_trace REGEX: waits up to 5 s until the last line of the program's
+# stderr (its KES_TRACE output) matches REGEX; fails otherwise.
+wait_trace() {
+    local i=0
+    until tail -n 1 "$APP_STDERR" | grep -qE "$1"; do
+        [ "$i" -ge 50 ] && return 1
+        sleep 0.1
+        i=$((i + 1))
+    done
+}
+
+# visible_windows: how many visible top-level windows the program has.
+visible_windows() {
+    xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | wc -l
+}
+
+# wait_windows N: waits up to 10 s until the program shows exactly N
+# visible windows; fails otherwise.
+wait_windows() {
+    local i=0
+    until [ "$(visible_windows)" -eq "$1" ]; do
+        [ "$i" -ge 50 ] && return 1
+        sleep 0.2
+        i=$((i + 1))
+    done
+}
+
 # Sets WIN to the program's visible top-level window.
 find_main_window() {
     WIN=$(timeout 20 xdotool search --sync --onlyvisible --pid "$APP_PID" 2>/dev/null | head -n 1) ||
