@@ -422,6 +422,12 @@ void CMainFrame::RememberPointer(QPoint ptScreen)
         m_pointer.load(std::memory_order_relaxed) == packed) {
         return;
     }
+    // Stamped as it arrives: the servo measures how often the pointer
+    // reports from these stamps.
+    m_pointerWhen.store(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count(),
+                        std::memory_order_relaxed);
     m_pointer.store(packed, std::memory_order_relaxed);
     m_bPointerKnown.store(true, std::memory_order_release);
     NotifyMoved();
@@ -436,6 +442,12 @@ bool CMainFrame::GetCursorPos(POINT* pPoint)
     pPoint->x = static_cast<LONG>(static_cast<std::uint32_t>(packed >> 32));
     pPoint->y = static_cast<LONG>(static_cast<std::uint32_t>(packed & 0xFFFFFFFFu));
     return true;
+}
+
+bool CMainFrame::GetCursorSample(POINT* pPoint, std::chrono::nanoseconds* pWhen)
+{
+    *pWhen = std::chrono::nanoseconds(m_pointerWhen.load(std::memory_order_relaxed));
+    return GetCursorPos(pPoint);
 }
 
 bool CMainFrame::IsOnMenuBar(const QWidget* pWidget) const

@@ -75,6 +75,7 @@ public:
     // The pointer's last known screen position, cached from pointer events
     // on this thread and safe to read from any thread.
     bool GetCursorPos(POINT* pPoint) override;
+    bool GetCursorSample(POINT* pPoint, std::chrono::nanoseconds* pWhen) override;
 
 protected:
     bool event(QEvent* event) override;
@@ -114,5 +115,7 @@ private:
     QPoint m_lastMovePos{-1, -1};
     // x in the high 32 bits, y in the low ones, so both change together.
     std::atomic<std::uint64_t> m_pointer{0};
+    // When m_pointer was stored, in nanoseconds on the steady clock.
+    std::atomic<std::int64_t> m_pointerWhen{-1};
     std::atomic<bool> m_bPointerKnown{false};
 };

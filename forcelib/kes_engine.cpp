@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -10,8 +11,8 @@ double Abs(LONG value) { return std::fabs(static_cast<double>(value)); }
 // Pull toward the nearest grid line along one axis. p is the probe's
 // coordinate, [lo, hi) the bounds the lines are laid out in; unbounded
 // grids have lines everywhere.
-double GridAxisForce(const KesGridAxisModel& axis, double p, double v, double lo, double hi,
-                     bool bBounded, const KesRenderLimits& limits)
+double GridAxisForce(const KesGridAxisModel& axis, double p, double step, double v, double lo,
+                     double hi, bool bBounded, const KesRenderLimits& limits)
 {
     if (axis.dSpacing <= 0.0 || axis.dPeak <= 0.0 || axis.dHalfWidth <= 0.0) {
         return 0.0;
@@ -38,8 +39,9 @@ double GridAxisForce(const KesGridAxisModel& axis, double p, double v, double lo
     const double peak = slope * half;
     const double magnitude =
         away <= half ? peak * away / half : peak * (axis.dHalfWidth - away) / half;
-    const double damping = kKesPassivityMargin * slope * limits.dPeriod * 0.5;
-    const double pull = (delta > 0.0 ? -magnitude : magnitude) - damping * v;
+    const double cap = kKesNominalHandMass * std::fabs(v) / limits.dPeriod;
+    const double kick = std::clamp(-kKesPassivityMargin * 0.5 * slope * step, -cap, cap);
+    const double pull = (delta > 0.0 ? -magnitude : magnitude) + kick;
     return std::clamp(pull, -axis.dSaturation, axis.dSaturation);
 }
 
@@ -69,8 +71,10 @@ KesForce ConditionForce(const KesConditionModel& cond, const KesProbe& probe,
     case KesConditionModel::Kind::Grid: {
         const bool bBounded = pBounds != nullptr;
         const KesPlacement b = bBounded ? *pBounds : KesPlacement{};
-        force.x = GridAxisForce(cond.gridX, probe.x, probe.stepVx, b.x0, b.x1, bBounded, limits);
-        force.y = GridAxisForce(cond.gridY, probe.y, probe.stepVy, b.y0, b.y1, bBounded, limits);
+        force.x = GridAxisForce(cond.gridX, probe.x, probe.stepX, probe.stepVx, b.x0, b.x1, bBounded,
+                                limits);
+        force.y = GridAxisForce(cond.gridY, probe.y, probe.stepY, probe.stepVy, b.y0, b.y1, bBounded,
+                                limits);
         break;
     }
     }
@@ -450,21 +454,24 @@ KesForce KesContactForce(KesPoint proxy, const KesProbe& probe, double dSpring, 
     // softer: a hysteresis that takes back what the held sample gave on
     // the crossing. Between crossings the probe seems still and nothing is
     // added, so a hand resting on a wall is not shaken by a noisy estimate.
-    const double damping = kKesPassivityMargin * dSpring * limits.dPeriod * 0.5;
+    static const double s_margin = getenv("KES_MARGIN") ? atof(getenv("KES_MARGIN")) : kKesPassivityMargin;
     if (bPoint) {
         // A proxy held in a crease holds the probe in every direction, so
-        // it damps every direction; it still never pulls the probe in.
-        KesForce f{dSpring * nx - damping * probe.stepVx, dSpring * ny - damping * probe.stepVy};
+        // it answers a crossing in every direction; it still never pulls.
+        KesForce kick{-s_margin * 0.5 * dSpring * probe.stepX, -s_margin * 0.5 * dSpring * probe.stepY};
+        kick = KesClampMagnitude(kick, kKesNominalHandMass * std::hypot(probe.stepVx, probe.stepVy) / limits.dPeriod);
+        KesForce f{dSpring * nx + kick.x, dSpring * ny + kick.y};
         if (f.x * nx + f.y * ny <= 0.0) {
             return {};
         }
         return KesClampMagnitude(f, dSaturation);
     }
-    // Along the push only: sliding along a wall is free. A wall pushes and
-    // never pulls, so the damping may cancel the spring on the way out but
-    // not turn it round.
-    const double outward = (probe.stepVx * nx + probe.stepVy * ny) / depth;
-    const double push = std::clamp(dSpring * depth - damping * outward, 0.0, dSaturation);
+    const double outStep = (probe.stepX * nx + probe.stepY * ny) / depth;
+    const double outSpeed = (probe.stepVx * nx + probe.stepVy * ny) / depth;
+    static const double s_cap = getenv("KES_CAP") ? atof(getenv("KES_CAP")) : 1.0;
+    const double cap = s_cap * kKesNominalHandMass * std::fabs(outSpeed) / limits.dPeriod;
+    const double kick = std::clamp(-s_margin * 0.5 * dSpring * outStep, -cap, cap);
+    const double push = std::clamp(dSpring * depth + kick, 0.0, dSaturation);
     if (!std::isfinite(push)) {
         return {};
     }

@@ -42,6 +42,10 @@ constexpr double kKesReferenceRateHz = 1000.0;
 constexpr double kKesStiffnessPerHz = 1.0;
 constexpr double kKesPassivityMargin = 5.0;
 constexpr double kKesDamperGainPerHz = 0.0015;
+// The lightest hand the walls are made for, in units * s^2 / px (0.1 kg at
+// 1 px = 0.03 mm and 10000 units = 1 N): the answer to a pixel crossing is
+// never a larger blow than stops such a hand in one budget period.
+constexpr double kKesNominalHandMass = 0.03;
 
 struct KesDamperModel {
     double dGainPerSpeedX = 0.0;  // force per (pixel per second), x; 0 = axis off

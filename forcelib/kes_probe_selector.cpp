@@ -32,6 +32,12 @@ bool CKesProbeSelector::IsRecentDevicePoint(const POINT& pt) const
 
 bool CKesProbeSelector::GetCursorPos(POINT* pPoint)
 {
+    std::chrono::nanoseconds when{0};
+    return GetCursorSample(pPoint, &when);
+}
+
+bool CKesProbeSelector::GetCursorSample(POINT* pPoint, std::chrono::nanoseconds* pWhen)
+{
     KesPoint device;
     std::chrono::nanoseconds when{0};
     const bool bDevice = m_pBackend != nullptr && m_pBackend->ReadProbe(&device, &when);
@@ -50,7 +56,9 @@ bool CKesProbeSelector::GetCursorPos(POINT* pPoint)
     }
 
     POINT ptPointer{0, 0};
-    const bool bPointer = m_pPointer != nullptr && m_pPointer->GetCursorPos(&ptPointer);
+    std::chrono::nanoseconds pointerWhen{-1};
+    const bool bPointer =
+        m_pPointer != nullptr && m_pPointer->GetCursorSample(&ptPointer, &pointerWhen);
     if (bPointer && (!m_bHavePointer || !Same(ptPointer, m_lastPointer))) {
         // Where the pointer first is is no move: a device that is there
         // from the start leads until the mouse really moves.
@@ -70,10 +78,14 @@ bool CKesProbeSelector::GetCursorPos(POINT* pPoint)
 
     if (m_bDeviceLeads) {
         *pPoint = ptDevice;
+        // The device's reports carry their own time; a device that gives
+        // none is timed by whoever reads it.
+        *pWhen = when.count() > 0 ? when : std::chrono::nanoseconds(-1);
         return true;
     }
     if (bPointer) {
         *pPoint = ptPointer;
+        *pWhen = pointerWhen;
         return true;
     }
     return false;

@@ -23,6 +23,8 @@ public:
 
     // Called by the servo thread at every tick.
     bool GetCursorPos(POINT* pPoint) override;
+    // The same, with the time of the device's report, or of the pointer's.
+    bool GetCursorSample(POINT* pPoint, std::chrono::nanoseconds* pWhen) override;
 
     // Where the device wants the system pointer, when it moved last; false
     // while the mouse leads. Any thread.

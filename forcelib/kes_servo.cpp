@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/pointer_source.h"
 
@@ -73,6 +74,9 @@ CKesServo::CKesServo(KesDeviceCorePtr pCore, IPointerSource* pPointer, KesServoS
       m_bReader(m_pCore && m_pCore->ClaimReader()),
       m_limits(KesLimitsForRate(settings.dOutputRateHz))
 {
+    if (std::isfinite(m_settings.dProbeRateHz) && m_settings.dProbeRateHz > 0.0) {
+        m_probePeriod = 1.0 / m_settings.dProbeRateHz;
+    }
     m_settings.nVelocityWindow = std::clamp(m_settings.nVelocityWindow, 2, 1000);
     m_tracks.reserve(kTracksReserved);
     m_firstSeen.reserve(kTracksReserved);
@@ -108,17 +112,122 @@ void CKesServo::UpdateVelocity(std::chrono::nanoseconds now, double x, double y)
     m_speedNoise = span > 0.0 ? kPositionTolerance / span : 0.0;
 }
 
+namespace {
+
+// Pointer reports further apart than this are a pause, not a rate.
+constexpr double kLongestReportInterval = 0.1;
+// Whatever the reports' intervals, the walls are never budgeted for fewer
+// reports a second than this.
+constexpr double kSlowestProbeRateHz = 60.0;
+
+}  // namespace
+
+void CKesServo::NoteInterval(double seconds)
+{
+    if (m_settings.dProbeRateHz > 0.0 || !(seconds > 0.0) || seconds > kLongestReportInterval) {
+        return;
+    }
+    m_intervals[m_nIntervals++ % std::size(m_intervals)] = seconds;
+    const std::size_t n = std::min(m_nIntervals, std::size(m_intervals));
+    // The shortest recent interval: a report that carries no move is not
+    // always sent, so longer ones say little about the rate.
+    double shortest = m_intervals[0];
+    for (std::size_t i = 1; i < n; ++i) {
+        shortest = std::min(shortest, m_intervals[i]);
+    }
+    m_probePeriod = std::min(shortest, 1.0 / kSlowestProbeRateHz);
+}
+
+void CKesServo::UpdateLimits()
+{
+    double rate = m_settings.dOutputRateHz;
+    if (!(std::isfinite(rate) && rate > 0.0)) {
+        rate = kKesReferenceRateHz;
+    }
+    if (m_probePeriod > 0.0) {
+        rate = std::min(rate, 1.0 / m_probePeriod);
+    }
+    if (1.0 / rate != m_limits.dPeriod) {
+        m_limits = KesLimitsForRate(rate);
+    }
+}
+
+bool CKesServo::ReadProbe(std::chrono::nanoseconds now, double& x, double& y)
+{
+    POINT pt{0, 0};
+    std::chrono::nanoseconds when{-1};
+    if (m_pPointer == nullptr || !m_pPointer->GetCursorSample(&pt, &when)) {
+        return false;
+    }
+    x = pt.x;
+    y = pt.y;
+    const double tNow = Seconds(now);
+    const bool bMoved = !m_bHaveReport || x != m_axis[0].pos || y != m_axis[1].pos;
+    bool bReport = false;
+    if (when.count() >= 0) {
+        // The pointer says when: every new time is a report, moved or not.
+        if (!m_bHaveReport || when != m_lastWhen) {
+            bReport = true;
+            const double gap = m_bHaveReport ? Seconds(when - m_lastWhen) : 0.0;
+            if (gap > 0.0 && gap <= 1.0) {
+                m_reportClock += gap;
+                NoteInterval(gap);
+            } else {
+                m_reportClock += std::max(0.0, tNow - m_lastReportAt);
+            }
+            m_lastWhen = when;
+        }
+    } else if (bMoved) {
+        // No times: a report is a move, timed as the servo sees it.
+        bReport = true;
+        const double gap = m_bHaveReport ? tNow - m_lastReportAt : 0.0;
+        m_reportClock += std::max(0.0, gap);
+        if (m_bHaveReport) {
+            NoteInterval(gap);
+        }
+    }
+    if (!bReport) {
+        return true;
+    }
+    const double at[2] = {x, y};
+    for (int i = 0; i < 2; ++i) {
+        AxisMotion& a = m_axis[i];
+        if (!a.bHave || !m_bHaveReport) {
+            a = AxisMotion{};
+            a.pos = a.before = a.est = at[i];
+            a.tChange = m_reportClock;
+            a.bHave = true;
+        } else if (at[i] != a.pos) {
+            const double took = std::max(m_reportClock - a.tChange, 1e-4);
+            a.vel = (at[i] - a.pos) / took;
+            static const int s_mode = getenv("KES_POS") ? atoi(getenv("KES_POS")) : 0;
+            static const double s_gamma = getenv("KES_GAMMA") ? atof(getenv("KES_GAMMA")) : 0.25;
+            a.bReturn = at[i] == a.before && std::fabs(at[i] - a.pos) == 1.0;
+            if (s_mode == 1 && a.bReturn) {
+                a.est = 0.5 * (at[i] + a.pos);
+            } else if (s_mode == 2 && a.bReturn) {
+                a.est = std::clamp(a.est + s_gamma * (at[i] - a.est), at[i] - 0.5, at[i] + 0.5);
+            } else {
+                a.est = at[i];
+            }
+            a.before = a.pos;
+            a.pos = at[i];
+            a.tChange = m_reportClock;
+        }
+    }
+    m_bHaveReport = true;
+    m_lastReportAt = tNow;
+    return true;
+}
+
 void CKesServo::Tick(std::chrono::nanoseconds now)
 {
     ++m_nTicks;
     const bool bStopped = IsStopped();
 
-    POINT pt{0, 0};
     double x = m_x;
     double y = m_y;
-    if (!bStopped && m_pPointer != nullptr && m_pPointer->GetCursorPos(&pt)) {
-        x = pt.x;
-        y = pt.y;
+    if (!bStopped && ReadProbe(now, x, y)) {
         if (!m_bPointerRead) {
             // The first position the pointer gives is where the probe
             // appears, not a jump from wherever it was assumed to be.
@@ -129,13 +238,21 @@ void CKesServo::Tick(std::chrono::nanoseconds now)
             m_histT.clear();
         }
     }
+    UpdateLimits();
     const bool bMoved = !m_bHaveLast || x != m_x || y != m_y;
-    double stepVx = 0.0;
-    double stepVy = 0.0;
-    if (m_bHaveLast && now > m_lastTime) {
-        const double dt = Seconds(now - m_lastTime);
-        stepVx = (x - m_x) / dt;
-        stepVy = (y - m_y) / dt;
+    // The last whole-pixel step of each axis, for one budget period after
+    // it came: the walls take it as a crossing to answer.
+    const double sinceReport = std::max(0.0, Seconds(now) - m_lastReportAt);
+    double aStep[2] = {0.0, 0.0};
+    double aStepV[2] = {0.0, 0.0};
+    for (int i = 0; i < 2; ++i) {
+        const AxisMotion& a = m_axis[i];
+        const double since = m_reportClock - a.tChange + sinceReport;
+        static const int s_mode = getenv("KES_POS") ? atoi(getenv("KES_POS")) : 0;
+        if (a.bHave && a.pos != a.before && since < m_limits.dPeriod - 1e-9 && !(s_mode == 2 && a.bReturn)) {
+            aStep[i] = a.pos - a.before;
+            aStepV[i] = a.vel;
+        }
     }
     UpdateVelocity(now, x, y);
     m_x = x;
@@ -143,7 +260,8 @@ void CKesServo::Tick(std::chrono::nanoseconds now)
     m_lastTime = now;
     m_bHaveLast = true;
 
-    const KesProbe probe{m_x, m_y, m_vx, m_vy, stepVx, stepVy, m_speedNoise};
+    const bool bEst = m_bHaveReport && m_axis[0].pos == m_x && m_axis[1].pos == m_y;
+    const KesProbe probe{bEst ? m_axis[0].est : m_x, bEst ? m_axis[1].est : m_y, m_vx, m_vy, aStep[0], aStep[1], aStepV[0], aStepV[1], m_speedNoise};
     KesSceneForce scene;
     bool bChanging = false;
     // A pointer that has not told where it is yet leaves nothing to render.
@@ -159,8 +277,12 @@ void CKesServo::Tick(std::chrono::nanoseconds now)
         m_lastRoundedX = rx;
         m_lastRoundedY = ry;
     }
+    // Only a probe that touches nothing may go unwatched: a hand on a wall
+    // can move inside its pixel at any moment, and the wall must see the
+    // time that passes.
     m_bResting = m_settings.bMayRest && !bMoved && !bChanging && m_vx == 0.0 && m_vy == 0.0 &&
-                 force.x == m_lastForce.x && force.y == m_lastForce.y;
+                 force.x == 0.0 && force.y == 0.0 && m_lastForce.x == 0.0 &&
+                 m_lastForce.y == 0.0;
     m_lastForce = force;
     KesServoRecord record;
     record.time = now;

@@ -37,6 +37,10 @@ struct KesServoSettings {
     // that sends fewer than the servo renders reports its rate here, and
     // the walls are made soft enough to stay stable at it.
     double dOutputRateHz = 1000.0;
+    // How many positions a second the pointer reports, when known; 0:
+    // measured from the reports' times as they come. The walls are budgeted
+    // for the slower of this and the output rate.
+    double dProbeRateHz = 0.0;
     // False for a device whose own position is read at every tick: nothing
     // would wake a resting loop when that moves, so the loop never rests.
     bool bMayRest = true;
@@ -82,6 +86,10 @@ public:
     // still, no wall is gliding, no ramp or limited duration runs. Ticking
     // thread only.
     bool IsResting() const { return m_bResting; }
+    // The probe's report rate as measured (or as set), 0 while unknown, and
+    // the rate the walls are budgeted for. Ticking thread only.
+    double ProbeRateHz() const { return m_probePeriod > 0.0 ? 1.0 / m_probePeriod : 0.0; }
+    double BudgetRateHz() const { return 1.0 / m_limits.dPeriod; }
     const KesServoSettings& Settings() const { return m_settings; }
 
     // The device every tick's force is handed to, from the ticking thread
@@ -98,6 +106,13 @@ private:
     // placement and proxy memory.
     void MatchTracks(const KesSnapshot& snapshot, std::chrono::nanoseconds now);
     void UpdateVelocity(std::chrono::nanoseconds now, double x, double y);
+    // Reads the pointer; true when it gave a position. Notes a new report
+    // and its time on the reports' own time line.
+    bool ReadProbe(std::chrono::nanoseconds now, double& x, double& y);
+    // The time between two reports, for the probe's rate.
+    void NoteInterval(double seconds);
+    // The budget for the slower of the output and the probe's reports.
+    void UpdateLimits();
     void Publish(const KesServoRecord& record);
 
     KesDeviceCorePtr m_pCore;
@@ -126,6 +141,27 @@ private:
     long long m_lastRoundedX = 0, m_lastRoundedY = 0;
     KesForce m_lastForce;
     bool m_bResting = false;
+
+    // The probe's reports: when the last one came, on the pointer's clock
+    // when it tells it and on the servo's otherwise, and where it fits on a
+    // time line of reports (seconds).
+    struct AxisMotion {
+        double pos = 0.0;      // last whole-pixel position
+        double vel = 0.0;      // pixels over the time the last change took
+        double tChange = 0.0;  // report time line: when it last changed
+        double before = 0.0;   // the position before the last change
+        double est = 0.0;      // where the probe is taken to be
+        bool bReturn = false;  // the last change went back to where it came from
+        bool bHave = false;
+    };
+    AxisMotion m_axis[2];
+    std::chrono::nanoseconds m_lastWhen{-1};
+    bool m_bHaveReport = false;
+    double m_reportClock = 0.0;  // the report time line, seconds
+    double m_lastReportAt = 0.0;  // servo time of the last report, seconds
+    double m_intervals[64] = {};
+    std::size_t m_nIntervals = 0;
+    double m_probePeriod = 0.0;  // 0: not measured yet
 
     // The published record, behind a sequence lock that only the ticking
     // thread writes: readers retry and never hold the writer up.

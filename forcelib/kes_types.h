@@ -16,8 +16,11 @@ struct KesProbe {
     double y = 0.0;
     double vx = 0.0;
     double vy = 0.0;
-    // The last step alone, over one period: in whole pixels this is zero
-    // or a whole pixel's worth, in the direction the probe just crossed.
+    // The last whole-pixel step, for one budget period after it was seen:
+    // how many pixels it crossed, and how fast (pixels over the real time
+    // the step took). Both are zero once that period is over.
+    double stepX = 0.0;
+    double stepY = 0.0;
     double stepVx = 0.0;
     double stepVy = 0.0;
     // How fast the probe may move and still look still to the estimate, in

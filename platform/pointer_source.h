@@ -7,6 +7,7 @@
 // one cached from the last pointer event) rather than query a display server.
 
 #include <atomic>
+#include <chrono>
 
 #include "platform/win_types.h"
 
@@ -30,6 +31,17 @@ public:
     // Writes the cursor position in screen coordinates and returns true;
     // returns false, leaving *pPoint alone, when no position is known.
     virtual bool GetCursorPos(POINT* pPoint) = 0;
+
+    // The same position with the time it was reported, on a clock of the
+    // source's own: only the differences between two samples of one source
+    // mean anything. A source that does not know when its position was
+    // taken leaves *pWhen negative; the reader then takes the time it saw
+    // the position change instead.
+    virtual bool GetCursorSample(POINT* pPoint, std::chrono::nanoseconds* pWhen)
+    {
+        *pWhen = std::chrono::nanoseconds(-1);
+        return GetCursorPos(pPoint);
+    }
 
     // Who to tell about moves. The force device sets it while its loop runs
     // and clears it before the loop goes; it must be set and cleared on the
