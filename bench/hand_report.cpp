@@ -115,37 +115,10 @@ void Flicks()
     std::printf("\n");
 }
 
-void Trace()
-{
-    const LoopCase c = LoopCases(true)[0];
-    HandLoop loop(c.nScene, 100, kTicking);
-    loop.SetGrip(kGripSpringNPerM, 0.5);
-    const double target = 0.75 * kFullSaturation / (kGripSpringNPerM * kMassUnit);
-    const Vec2 start = c.surface - 10.0 * c.inward;
-    loop.Place(start, {});
-    loop.SetAnchor(start, 300.0 * c.inward);
-    int held = 0;
-    for (int i = 0; i < 4000; ++i) {
-        loop.Step();
-        if (held > 0 || Dot(loop.Anchor() - c.surface, c.inward) >= target) {
-            loop.SetAnchor(c.surface + target * c.inward, {});
-            ++held;
-        }
-        if (held > 2000 && held < 2150) {
-            const KesServoRecord r = loop.Servo().LastRecord();
-            std::printf("%d x=%.3f v=%.1f probe=%.2f F=%.0f\n", held, Dot(loop.Position() - c.surface, c.inward), Dot(loop.Velocity(), c.inward), r.probe.x, r.force.x);
-        }
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "trace") == 0) {
-        Trace();
-        return 0;
-    }
     if (Wanted(argc, argv, "hold")) {
         Holds();
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -428,15 +427,32 @@ KesForce KesClampMagnitude(KesForce force, double limit)
     return force;
 }
 
+KesRenderLimits KesLimitsForRates(double dOutputRateHz, double dProbeRateHz)
+{
+    const auto valid = [](double rate) {
+        return (std::isfinite(rate) && rate > 0.0) ? rate : kKesReferenceRateHz;
+    };
+    const double output = valid(dOutputRateHz);
+    const double probe = valid(dProbeRateHz);
+    KesRenderLimits limits;
+    limits.dPeriod = 1.0 / std::min(output, probe);
+    // A stale position lets the hand move on unseen for a whole report
+    // period: the stiffness falls with the report rate. A force held by a
+    // slower output was still reckoned from a fresh position, and the
+    // answer to each crossing is held with it: the hand model stays still
+    // and passive with walls that fall off much more gently with it.
+    const double fromProbe = kKesStiffnessPerHz * probe;
+    const double fromOutput = kKesStiffnessPerHz * kKesReferenceRateHz *
+                              std::pow(output / kKesReferenceRateHz, kKesOutputStiffnessExponent);
+    limits.dStiffnessMax =
+        std::min({kKesStiffnessPerHz * kKesReferenceRateHz, fromProbe, fromOutput});
+    limits.dDamperGainMax = kKesDamperGainPerHz * std::min(output, probe);
+    return limits;
+}
+
 KesRenderLimits KesLimitsForRate(double dOutputRateHz)
 {
-    const double rate =
-        (std::isfinite(dOutputRateHz) && dOutputRateHz > 0.0) ? dOutputRateHz : kKesReferenceRateHz;
-    KesRenderLimits limits;
-    limits.dPeriod = 1.0 / rate;
-    limits.dStiffnessMax = kKesStiffnessPerHz * rate;
-    limits.dDamperGainMax = kKesDamperGainPerHz * rate;
-    return limits;
+    return KesLimitsForRates(dOutputRateHz, kKesReferenceRateHz);
 }
 
 KesForce KesContactForce(KesPoint proxy, const KesProbe& probe, double dSpring, double dSaturation,
@@ -454,11 +470,10 @@ KesForce KesContactForce(KesPoint proxy, const KesProbe& probe, double dSpring, 
     // softer: a hysteresis that takes back what the held sample gave on
     // the crossing. Between crossings the probe seems still and nothing is
     // added, so a hand resting on a wall is not shaken by a noisy estimate.
-    static const double s_margin = getenv("KES_MARGIN") ? atof(getenv("KES_MARGIN")) : kKesPassivityMargin;
     if (bPoint) {
         // A proxy held in a crease holds the probe in every direction, so
         // it answers a crossing in every direction; it still never pulls.
-        KesForce kick{-s_margin * 0.5 * dSpring * probe.stepX, -s_margin * 0.5 * dSpring * probe.stepY};
+        KesForce kick{-kKesPassivityMargin * 0.5 * dSpring * probe.stepX, -kKesPassivityMargin * 0.5 * dSpring * probe.stepY};
         kick = KesClampMagnitude(kick, kKesNominalHandMass * std::hypot(probe.stepVx, probe.stepVy) / limits.dPeriod);
         KesForce f{dSpring * nx + kick.x, dSpring * ny + kick.y};
         if (f.x * nx + f.y * ny <= 0.0) {
@@ -468,9 +483,8 @@ KesForce KesContactForce(KesPoint proxy, const KesProbe& probe, double dSpring, 
     }
     const double outStep = (probe.stepX * nx + probe.stepY * ny) / depth;
     const double outSpeed = (probe.stepVx * nx + probe.stepVy * ny) / depth;
-    static const double s_cap = getenv("KES_CAP") ? atof(getenv("KES_CAP")) : 1.0;
-    const double cap = s_cap * kKesNominalHandMass * std::fabs(outSpeed) / limits.dPeriod;
-    const double kick = std::clamp(-s_margin * 0.5 * dSpring * outStep, -cap, cap);
+    const double cap = kKesNominalHandMass * std::fabs(outSpeed) / limits.dPeriod;
+    const double kick = std::clamp(-kKesPassivityMargin * 0.5 * dSpring * outStep, -cap, cap);
     const double push = std::clamp(dSpring * depth + kick, 0.0, dSaturation);
     if (!std::isfinite(push)) {
         return {};

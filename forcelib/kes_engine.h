@@ -46,6 +46,9 @@ constexpr double kKesDamperGainPerHz = 0.0015;
 // 1 px = 0.03 mm and 10000 units = 1 N): the answer to a pixel crossing is
 // never a larger blow than stops such a hand in one budget period.
 constexpr double kKesNominalHandMass = 0.03;
+// How the wall stiffness falls with the output rate, as a power of the rate
+// (with positions read at the reference rate): 660 units/px at 250 Hz.
+constexpr double kKesOutputStiffnessExponent = 0.3;
 
 struct KesDamperModel {
     double dGainPerSpeedX = 0.0;  // force per (pixel per second), x; 0 = axis off
@@ -127,7 +130,10 @@ struct KesRenderLimits {
     double dDamperGainMax = kKesDamperGainPerHz * kKesReferenceRateHz;
 };
 // The limits for a device whose forces are updated dOutputRateHz times a
-// second; a rate that is not a positive number counts as the reference rate.
+// second and whose position is reported dProbeRateHz times a second; a rate
+// that is not a positive number counts as the reference rate.
+KesRenderLimits KesLimitsForRates(double dOutputRateHz, double dProbeRateHz);
+// The same with positions at the reference rate.
 KesRenderLimits KesLimitsForRate(double dOutputRateHz);
 
 // One wall's memory between ticks: the face the probe entered by and the

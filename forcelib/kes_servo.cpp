@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 
 #include "platform/pointer_source.h"
 
@@ -72,7 +71,7 @@ CKesServo::CKesServo(KesDeviceCorePtr pCore, IPointerSource* pPointer, KesServoS
       m_pPointer(pPointer),
       m_settings(settings),
       m_bReader(m_pCore && m_pCore->ClaimReader()),
-      m_limits(KesLimitsForRate(settings.dOutputRateHz))
+      m_limits(KesLimitsForRates(settings.dOutputRateHz, kKesReferenceRateHz))
 {
     if (std::isfinite(m_settings.dProbeRateHz) && m_settings.dProbeRateHz > 0.0) {
         m_probePeriod = 1.0 / m_settings.dProbeRateHz;
@@ -140,15 +139,10 @@ void CKesServo::NoteInterval(double seconds)
 
 void CKesServo::UpdateLimits()
 {
-    double rate = m_settings.dOutputRateHz;
-    if (!(std::isfinite(rate) && rate > 0.0)) {
-        rate = kKesReferenceRateHz;
-    }
-    if (m_probePeriod > 0.0) {
-        rate = std::min(rate, 1.0 / m_probePeriod);
-    }
-    if (1.0 / rate != m_limits.dPeriod) {
-        m_limits = KesLimitsForRate(rate);
+    const double probe = m_probePeriod > 0.0 ? 1.0 / m_probePeriod : kKesReferenceRateHz;
+    if (probe != m_limitsProbeHz) {
+        m_limitsProbeHz = probe;
+        m_limits = KesLimitsForRates(m_settings.dOutputRateHz, probe);
     }
 }
 
@@ -194,22 +188,12 @@ bool CKesServo::ReadProbe(std::chrono::nanoseconds now, double& x, double& y)
         AxisMotion& a = m_axis[i];
         if (!a.bHave || !m_bHaveReport) {
             a = AxisMotion{};
-            a.pos = a.before = a.est = at[i];
+            a.pos = a.before = at[i];
             a.tChange = m_reportClock;
             a.bHave = true;
         } else if (at[i] != a.pos) {
             const double took = std::max(m_reportClock - a.tChange, 1e-4);
             a.vel = (at[i] - a.pos) / took;
-            static const int s_mode = getenv("KES_POS") ? atoi(getenv("KES_POS")) : 0;
-            static const double s_gamma = getenv("KES_GAMMA") ? atof(getenv("KES_GAMMA")) : 0.25;
-            a.bReturn = at[i] == a.before && std::fabs(at[i] - a.pos) == 1.0;
-            if (s_mode == 1 && a.bReturn) {
-                a.est = 0.5 * (at[i] + a.pos);
-            } else if (s_mode == 2 && a.bReturn) {
-                a.est = std::clamp(a.est + s_gamma * (at[i] - a.est), at[i] - 0.5, at[i] + 0.5);
-            } else {
-                a.est = at[i];
-            }
             a.before = a.pos;
             a.pos = at[i];
             a.tChange = m_reportClock;
@@ -248,8 +232,7 @@ void CKesServo::Tick(std::chrono::nanoseconds now)
     for (int i = 0; i < 2; ++i) {
         const AxisMotion& a = m_axis[i];
         const double since = m_reportClock - a.tChange + sinceReport;
-        static const int s_mode = getenv("KES_POS") ? atoi(getenv("KES_POS")) : 0;
-        if (a.bHave && a.pos != a.before && since < m_limits.dPeriod - 1e-9 && !(s_mode == 2 && a.bReturn)) {
+        if (a.bHave && a.pos != a.before && since < m_limits.dPeriod - 1e-9) {
             aStep[i] = a.pos - a.before;
             aStepV[i] = a.vel;
         }
@@ -260,8 +243,8 @@ void CKesServo::Tick(std::chrono::nanoseconds now)
     m_lastTime = now;
     m_bHaveLast = true;
 
-    const bool bEst = m_bHaveReport && m_axis[0].pos == m_x && m_axis[1].pos == m_y;
-    const KesProbe probe{bEst ? m_axis[0].est : m_x, bEst ? m_axis[1].est : m_y, m_vx, m_vy, aStep[0], aStep[1], aStepV[0], aStepV[1], m_speedNoise};
+    const KesProbe probe{m_x,      m_y,      m_vx,      m_vy,        aStep[0],
+                         aStep[1], aStepV[0], aStepV[1], m_speedNoise};
     KesSceneForce scene;
     bool bChanging = false;
     // A pointer that has not told where it is yet leaves nothing to render.

@@ -150,8 +150,6 @@ private:
         double vel = 0.0;      // pixels over the time the last change took
         double tChange = 0.0;  // report time line: when it last changed
         double before = 0.0;   // the position before the last change
-        double est = 0.0;      // where the probe is taken to be
-        bool bReturn = false;  // the last change went back to where it came from
         bool bHave = false;
     };
     AxisMotion m_axis[2];
@@ -162,6 +160,7 @@ private:
     double m_intervals[64] = {};
     std::size_t m_nIntervals = 0;
     double m_probePeriod = 0.0;  // 0: not measured yet
+    double m_limitsProbeHz = kKesReferenceRateHz;  // the probe rate m_limits are for
 
     // The published record, behind a sequence lock that only the ticking
     // thread writes: readers retry and never hold the writer up.
