@@ -32,6 +32,9 @@ struct KesBackendCaps {
     bool bHasPosition = false;
     // The most force updates a second that reach the device.
     double dOutputRateHz = 1000.0;
+    // Changes of the force no larger than this, in units, are not sent: the
+    // device goes on holding what it was sent last.
+    double dOutputDeadband = 0.0;
 };
 
 class IKesDeviceBackend : public IKesForceSink {

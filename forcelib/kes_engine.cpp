@@ -44,8 +44,47 @@ double GridAxisForce(const KesGridAxisModel& axis, double p, double step, double
     return std::clamp(pull, -axis.dSaturation, axis.dSaturation);
 }
 
+// A damper with memory, as the servo renders it. Whole pixels tell a speed
+// only when a step comes, and tell nothing of a hand slowing inside a pixel.
+// So each axis takes the speed of its last step and then follows a hand of
+// the nominal mass slowing under the very damping it is given: the force
+// falls off as such a hand would stop, never pushes a hand that has stopped
+// back, and starts again from the measured speed at the next step. A hand
+// any heavier slows less, and is damped less than a true damper would.
+KesForce DamperTracked(const KesDamperModel& d, double gx, double gy, const KesProbe& probe,
+                       KesProxyState& state)
+{
+    const std::uint32_t serial[2] = {probe.crossSerialX, probe.crossSerialY};
+    const double cross[2] = {probe.crossVx, probe.crossVy};
+    for (int i = 0; i < 2; ++i) {
+        if (serial[i] != state.damperSeen[i]) {
+            // The step's speed is the mean over the pixel it crossed; the
+            // damping given meanwhile slowed the hand, so by now it is
+            // slower than the mean by half of that.
+            state.damperSeen[i] = serial[i];
+            const double slowed = state.damperImpulse[i] / (2.0 * kKesNominalHandMass);
+            state.damperSpeed[i] = std::copysign(std::max(0.0, std::fabs(cross[i]) - slowed), cross[i]);
+            state.damperImpulse[i] = 0.0;
+        }
+    }
+    const double speed = std::hypot(state.damperSpeed[0], state.damperSpeed[1]);
+    KesForce force;
+    if (speed > 0.0 && speed >= d.dMinSpeed) {
+        force = KesClampMagnitude(KesForce{-gx * state.damperSpeed[0], -gy * state.damperSpeed[1]},
+                                  d.dSaturation);
+    }
+    const double given[2] = {std::fabs(force.x) * probe.dt, std::fabs(force.y) * probe.dt};
+    for (int i = 0; i < 2; ++i) {
+        state.damperImpulse[i] += given[i];
+        const double left = std::fabs(state.damperSpeed[i]) - given[i] / kKesNominalHandMass;
+        state.damperSpeed[i] = std::copysign(std::max(0.0, left), state.damperSpeed[i]);
+    }
+    return force;
+}
+
 KesForce ConditionForce(const KesConditionModel& cond, const KesProbe& probe,
-                        const KesPlacement* pBounds, const KesRenderLimits& limits)
+                        const KesPlacement* pBounds, const KesRenderLimits& limits,
+                        KesProxyState& state)
 {
     KesForce force;
     switch (cond.kind) {
@@ -53,14 +92,21 @@ KesForce ConditionForce(const KesConditionModel& cond, const KesProbe& probe,
         break;
     case KesConditionModel::Kind::Damper: {
         const KesDamperModel& d = cond.damper;
+        // The budget is shared out in proportion to the saturation: the
+        // strength levels scale a damper through its saturation, and so
+        // scale its damping, however much more it asks for.
+        const double share = std::clamp(d.dSaturation / kKesFullForce, 0.0, 1.0);
+        const double gx = std::min(d.dGainPerSpeedX, limits.dDamperGainMax * share);
+        const double gy = std::min(d.dGainPerSpeedY, limits.dDamperGainMax * share);
+        if (probe.dt > 0.0) {
+            force = DamperTracked(d, gx, gy, probe, state);
+            break;
+        }
         if (std::hypot(probe.vx, probe.vy) < d.dMinSpeed) {
             break;
         }
-        const double gx = std::min(d.dGainPerSpeedX, limits.dDamperGainMax);
-        const double gy = std::min(d.dGainPerSpeedY, limits.dDamperGainMax);
-        // Only the speed the estimate can tell from standing still is
-        // damped: a hand that has stopped inside a pixel still shows a
-        // little speed for a while, and damping that would push it back.
+        // Seen on its own: only the speed the estimate can tell from
+        // standing still is damped.
         const double speed = std::hypot(probe.vx, probe.vy);
         const double sure = speed > probe.speedNoise ? 1.0 - probe.speedNoise / speed : 0.0;
         force = KesClampMagnitude(KesForce{-gx * sure * probe.vx, -gy * sure * probe.vy},
@@ -518,7 +564,7 @@ KesEffectOutput KesEvaluateTracked(const KesEffectModel& model, const KesPlaceme
     state.bKnown = true;
     state.lastProbe = KesPoint{probe.x, probe.y};
     if (bInside && model.inner.kind != KesConditionModel::Kind::None) {
-        out.inner = ConditionForce(model.inner, probe, pBounds, limits);
+        out.inner = ConditionForce(model.inner, probe, pBounds, limits, state);
     }
     return out;
 }

@@ -145,6 +145,12 @@ struct KesProxyState {
     std::uint8_t face = 0;  // ellipse: 0 outer, 1 inner; enclosure: side (see engine)
     KesPoint lastProbe;
     KesPoint ref;  // ellipse: unit direction of the proxy from the centre (measured space)
+    // A damper's account per axis: the last step it answered, the speed a
+    // hand of the nominal mass would have now under the damping given
+    // since, and the impulse given since that step.
+    std::uint32_t damperSeen[2] = {0, 0};
+    double damperSpeed[2] = {0.0, 0.0};
+    double damperImpulse[2] = {0.0, 0.0};
 };
 
 // What one effect gives at one tick, with its wall's proxy.

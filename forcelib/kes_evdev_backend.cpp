@@ -279,7 +279,10 @@ bool CKesEvdevBackend::OpenPath(std::string* pError)
     return true;
 }
 
-KesBackendCaps CKesEvdevBackend::Caps() const { return KesBackendCaps{true, m_options.dRateHz}; }
+KesBackendCaps CKesEvdevBackend::Caps() const
+{
+    return KesBackendCaps{true, m_options.dRateHz, kMinChange};
+}
 
 void CKesEvdevBackend::SetScreenArea(const RECT& rcScreen)
 {

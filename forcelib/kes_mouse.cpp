@@ -97,6 +97,7 @@ int CKesMouse::Initialize(IPointerSource* pPointer, std::unique_ptr<IKesDeviceBa
                                                                                   : nullptr);
     KesServoSettings settings;
     settings.dOutputRateHz = caps.dOutputRateHz;
+    settings.dOutputDeadband = caps.dOutputDeadband;
     settings.bMayRest = !caps.bHasPosition;
     Core()->Open();
     m_pServo = std::make_unique<CKesServoThread>(

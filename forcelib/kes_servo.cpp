@@ -192,10 +192,13 @@ bool CKesServo::ReadProbe(std::chrono::nanoseconds now, double& x, double& y)
             a.tChange = m_reportClock;
             a.bHave = true;
         } else if (at[i] != a.pos) {
+            // The first step after a start tells no speed: nothing says
+            // when the pixel it left was entered.
             const double took = std::max(m_reportClock - a.tChange, 1e-4);
-            a.vel = (at[i] - a.pos) / took;
+            a.vel = a.serial > 0 ? (at[i] - a.pos) / took : 0.0;
             a.before = a.pos;
             a.pos = at[i];
+            ++a.serial;
             a.tChange = m_reportClock;
         }
     }
@@ -237,14 +240,23 @@ void CKesServo::Tick(std::chrono::nanoseconds now)
             aStepV[i] = a.vel;
         }
     }
+    // The time this tick's force will stand for: since the last tick, and
+    // never less than a period of the budget (0 before the first tick).
+    const double outputPeriod = 1.0 / std::max(1.0, m_settings.dOutputRateHz);
+    const double tickGap = std::max(
+        outputPeriod, m_bHaveLast && now > m_lastTime ? Seconds(now - m_lastTime) : 0.0);
     UpdateVelocity(now, x, y);
     m_x = x;
     m_y = y;
     m_lastTime = now;
     m_bHaveLast = true;
 
-    const KesProbe probe{m_x,      m_y,      m_vx,      m_vy,        aStep[0],
-                         aStep[1], aStepV[0], aStepV[1], m_speedNoise};
+    KesProbe probe{m_x, m_y, m_vx, m_vy, aStep[0], aStep[1], aStepV[0], aStepV[1], m_speedNoise};
+    probe.dt = tickGap;
+    probe.crossVx = m_axis[0].vel;
+    probe.crossVy = m_axis[1].vel;
+    probe.crossSerialX = m_axis[0].serial;
+    probe.crossSerialY = m_axis[1].serial;
     KesSceneForce scene;
     bool bChanging = false;
     // A pointer that has not told where it is yet leaves nothing to render.
@@ -252,7 +264,10 @@ void CKesServo::Tick(std::chrono::nanoseconds now)
     if (!bStopped && m_bReader && bProbeKnown) {
         scene = Render(now, probe, bChanging);
     }
-    const KesForce force = scene.force;
+    KesForce force = scene.force;
+    if (std::hypot(force.x, force.y) <= m_settings.dOutputDeadband) {
+        force = KesForce{};
+    }
     const long long rx = std::llround(force.x);
     const long long ry = std::llround(force.y);
     if (rx != m_lastRoundedX || ry != m_lastRoundedY) {

@@ -41,6 +41,10 @@ struct KesServoSettings {
     // measured from the reports' times as they come. The walls are budgeted
     // for the slower of this and the output rate.
     double dProbeRateHz = 0.0;
+    // Changes of the force no larger than this, in units, never reach the
+    // device (it holds the last force it was sent). A force that small is
+    // sent as none at all, so that nothing small is held on unseen.
+    double dOutputDeadband = 0.0;
     // False for a device whose own position is read at every tick: nothing
     // would wake a resting loop when that moves, so the loop never rests.
     bool bMayRest = true;
@@ -150,6 +154,7 @@ private:
         double vel = 0.0;      // pixels over the time the last change took
         double tChange = 0.0;  // report time line: when it last changed
         double before = 0.0;   // the position before the last change
+        std::uint32_t serial = 0;  // counts the changes
         bool bHave = false;
     };
     AxisMotion m_axis[2];

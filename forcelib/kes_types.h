@@ -1,6 +1,8 @@
 #pragma once
 // Value types shared by the force-feedback library's classes.
 
+#include <cstdint>
+
 #include "platform/win_types.h"
 
 // A force in device units: +/-10000 on an axis is the device's full force.
@@ -26,6 +28,16 @@ struct KesProbe {
     // How fast the probe may move and still look still to the estimate, in
     // pixels per second: a pixel over the time the estimate looks back.
     double speedNoise = 0.0;
+    // The servo's own account, for effects that keep a memory between
+    // ticks: seconds since its last tick (0: a probe seen on its own, with
+    // no memory), and per axis the speed of the last whole-pixel step
+    // (pixels over the real time it took) with a count that tells a new
+    // step from the last one.
+    double dt = 0.0;
+    double crossVx = 0.0;
+    double crossVy = 0.0;
+    std::uint32_t crossSerialX = 0;
+    std::uint32_t crossSerialY = 0;
 };
 
 // A point in screen pixels, with fractions.

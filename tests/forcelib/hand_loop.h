@@ -103,6 +103,7 @@ private:
 // joystick backend would send.
 class HeldOutput : public IKesForceSink {
 public:
+    static constexpr double kMinChange = 50.0;
     explicit HeldOutput(double outputHz) : m_outputHz(outputHz) {}
     void OutputForce(const KesForce& force, std::chrono::nanoseconds now) override
     {
@@ -110,7 +111,6 @@ public:
             m_held = force;
             return;
         }
-        constexpr double kMinChange = 50.0;
         const double change = std::hypot(force.x - m_held.x, force.y - m_held.y);
         const bool bToZero = force.x == 0.0 && force.y == 0.0 && (m_held.x != 0.0 || m_held.y != 0.0);
         if (m_bSent && change <= kMinChange && !bToZero) {
@@ -146,6 +146,7 @@ public:
         settings.rampTime = std::chrono::nanoseconds(0);
         settings.dOutputRateHz = rates.outputHz;
         settings.bMayRest = rates.bResting;
+        settings.dOutputDeadband = rates.outputHz < 1000.0 ? HeldOutput::kMinChange : 0.0;
         m_pServo = std::make_unique<CKesServo>(m_device.Core(), &m_pointer, settings);
         m_pServo->SetOutputSink(&m_output);
         m_pointer.SetMoveListener(m_device.Core().get());
