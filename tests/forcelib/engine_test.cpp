@@ -175,18 +175,35 @@ TEST(ClampMagnitude, NonFiniteForceBecomesNoForce)
     }
 }
 
-// Forces reaching the device fewer times a second get a smaller budget:
-// softer walls and detents, weaker dampers.
-TEST(RenderLimits, FollowTheOutputRate)
+// Forces reaching the device fewer times a second, or positions reported
+// fewer times a second, get a smaller budget: softer walls and detents,
+// weaker dampers. The budget follows the slower of the two; a stale position
+// costs more stiffness than a force held longer.
+TEST(RenderLimits, FollowTheOutputAndProbeRates)
 {
     const KesRenderLimits fast = KesLimitsForRate(1000.0);
     const KesRenderLimits slow = KesLimitsForRate(250.0);
     EXPECT_NEAR(fast.dStiffnessMax, 1000.0, 1e-9);
-    EXPECT_NEAR(slow.dStiffnessMax, 250.0, 1e-9);
+    EXPECT_NEAR(slow.dStiffnessMax, 1000.0 * std::pow(0.25, kKesOutputStiffnessExponent), 1e-9);
     EXPECT_NEAR(slow.dPeriod, 0.004, 1e-12);
     EXPECT_NEAR(slow.dDamperGainMax, fast.dDamperGainMax / 4.0, 1e-12);
     for (double bad : {0.0, -5.0, std::nan("")}) {
         EXPECT_NEAR(KesLimitsForRate(bad).dStiffnessMax, 1000.0, 1e-9) << bad;
+    }
+    struct RateCase {
+        double output, probe, stiffness, period;
+    };
+    const RateCase cases[] = {
+        {1000.0, 125.0, 125.0, 0.008},  // a 125 Hz mouse
+        {1000.0, 500.0, 500.0, 0.002},
+        {1000.0, 8000.0, 1000.0, 0.001},  // reports faster than the servo
+        {250.0, 125.0, 125.0, 0.008},
+        {250.0, 1000.0, 1000.0 * std::pow(0.25, kKesOutputStiffnessExponent), 0.004},
+    };
+    for (const RateCase& c : cases) {
+        const KesRenderLimits l = KesLimitsForRates(c.output, c.probe);
+        EXPECT_NEAR(l.dStiffnessMax, c.stiffness, 1e-9) << c.output << " / " << c.probe;
+        EXPECT_NEAR(l.dPeriod, c.period, 1e-12) << c.output << " / " << c.probe;
     }
 
     // A disc of 1000 units/px, probed 5 px deep from outside.
@@ -195,7 +212,8 @@ TEST(RenderLimits, FollowTheOutputRate)
     disc.Initialize(&device, 200, 200, -10000, 98, 10000, 102, 0, POINT{0, 0}, nullptr, 0, 0);
     KesEffectModel model;
     ASSERT_TRUE(disc.Describe(model));
-    for (const auto& [limits, expected] : {std::pair{fast, 5000.0}, std::pair{slow, 1250.0}}) {
+    for (const auto& [limits, expected] :
+         {std::pair{fast, 5000.0}, std::pair{slow, 5.0 * slow.dStiffnessMax}}) {
         KesProxyState state;
         KesEvaluateTracked(model, model.target, KesProbe{120, 0, 0, 0}, state, limits);
         const KesEffectOutput out =

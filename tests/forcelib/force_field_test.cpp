@@ -254,9 +254,12 @@ TEST_P(TexturesDamper, OpposesVelocityOnlyInsideTheDisc)
         return;
     }
     // The scene asks for 6 units per px/s; the damping budget at 1 kHz
-    // allows less.
-    const double gain = std::min(6.0, kKesDamperGainPerHz * kKesReferenceRateHz);
-    const double expected = std::min(gain * speed, static_cast<double>(ScaleForce(10000)));
+    // allows less, shared out by the level's saturation so that the
+    // damping follows the level.
+    const double saturation = ScaleForce(10000);
+    const double gain = std::min(6.0, kKesDamperGainPerHz * kKesReferenceRateHz *
+                                          std::min(1.0, saturation / kKesFullForce));
+    const double expected = std::min(gain * speed, saturation);
     EXPECT_NEAR(Length(f), expected, 1e-6);
     // Exactly against the velocity.
     EXPECT_NEAR((f.x * c.vx + f.y * c.vy) / (Length(f) * speed), -1.0, 1e-9);

@@ -178,11 +178,14 @@ TEST_F(ServoTest, VelocityComesFromSuccessivePositionsFiltered)
     EXPECT_EQ(probe.x, 300.0);
 }
 
+// The servo rests only while nothing touches the probe and nothing changes;
+// a probe on a wall is watched at every tick, since a hand there can move
+// inside its pixel at any moment.
 TEST_F(ServoTest, RestsOnlyWhileNothingChanges)
 {
     MakeServo(NoRamp());
     const auto disc = StartDisc();
-    m_pointer.MoveTo(590, 500);
+    m_pointer.MoveTo(640, 500);  // 40 px right of the disc
     int ms = 0;
     const auto tickUntilResting = [&](int limit) {
         for (int i = 0; i < limit && !m_pServo->IsResting(); ++i) {
@@ -193,7 +196,7 @@ TEST_F(ServoTest, RestsOnlyWhileNothingChanges)
     TickAt(++ms);
     EXPECT_TRUE(tickUntilResting(3));
 
-    m_pointer.MoveTo(591, 500);
+    m_pointer.MoveTo(641, 500);
     TickAt(++ms);
     EXPECT_FALSE(m_pServo->IsResting()) << "the probe moved";
     // Once the velocity estimate has seen the stop, it rests again.
@@ -203,14 +206,20 @@ TEST_F(ServoTest, RestsOnlyWhileNothingChanges)
     TickAt(++ms);
     EXPECT_FALSE(m_pServo->IsResting()) << "the wall glides toward its new place";
     EXPECT_TRUE(tickUntilResting(30));
-    EXPECT_NEAR(m_pServo->LastForce().x, 100.0 * 29.0, 1e-6);  // 29 px into the moved disc
+
+    m_pointer.MoveTo(591, 500);  // 29 px into the moved disc
+    for (int i = 0; i < 200; ++i) {
+        TickAt(++ms);
+        ASSERT_FALSE(m_pServo->IsResting()) << "a probe on a wall, tick " << i;
+    }
+    EXPECT_NEAR(m_pServo->LastForce().x, 100.0 * 29.0, 1e-6);
 }
 
 TEST_F(ServoTest, RampAndLimitedDurationKeepItAwake)
 {
     MakeServo();  // with the 1.5 s ramp
     const auto disc = StartDisc();
-    m_pointer.MoveTo(590, 500);
+    m_pointer.MoveTo(640, 500);
     for (int ms = 1; ms < 1500; ms += 100) {
         TickAt(ms);
         EXPECT_FALSE(m_pServo->IsResting()) << ms;
@@ -275,7 +284,7 @@ TEST_F(ServoTest, InnerEffectDeletedFirstStopsActingAndLeavesNothingBehind)
         m_pointer.MoveTo(450 + ms / 10, 500);  // 100 px/s to the right
         m_pServo->Tick(milliseconds(ms));
     }
-    EXPECT_LT(m_pServo->LastForce().x, -50.0);
+    EXPECT_LT(m_pServo->LastForce().x, -5.0);
     damper.reset();
     m_pointer.MoveTo(460, 500);
     m_pServo->Tick(milliseconds(ms));
@@ -398,9 +407,9 @@ TEST(ServoThread, RestsWithoutWakeUpsUntilThePointerMoves)
     settings.rampTime = nanoseconds(0);
     CKesServoThread loop(device.Core(), &pointer, milliseconds(1), {}, settings);
     // Moved while the loop runs, the pointer has told the device of a move,
-    // so the loop may rest without looking at it.
-    pointer.MoveTo(590, 500);
-    ASSERT_TRUE(WaitFor([&] { return loop.Servo().LastForce().x > 0.0; }));
+    // so the loop may rest without looking at it while it touches nothing.
+    pointer.MoveTo(650, 500);
+    ASSERT_TRUE(WaitFor([&] { return loop.Servo().LastRecord().probe.x == 650.0; }));
     std::uint64_t before = loop.Wakeups();
     ASSERT_TRUE(WaitFor([&] {
         std::this_thread::sleep_for(milliseconds(100));
