@@ -4,9 +4,18 @@
 // then with it still (5 s each unless a number of seconds is given), and
 // prints the mean rate, missed ticks, catch-up bursts, the period error
 // (p50, p99, max) and the CPU time and wake-ups per second of each phase.
+// The report starts with the scheduling the servo thread got and why.
 // Not a test: the figures depend on the machine and its load.
+//
+//   shapery_servo_timing [--load] [SECONDS_PER_PHASE]
+//
+// --load runs one busy thread per core at normal priority for the whole run,
+// a synthetic load to measure the timing under from one command; their CPU
+// time is left out of the figures.
 
+#include <pthread.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -62,6 +72,50 @@ double CpuSeconds()
            static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
 }
 
+// One busy thread per core at normal priority, until destroyed.
+class BusyLoad {
+public:
+    explicit BusyLoad(unsigned nThreads)
+    {
+        for (unsigned i = 0; i < nThreads; ++i) {
+            m_threads.emplace_back([this] {
+                volatile double x = 1.0;
+                while (!m_bQuit.load(std::memory_order_relaxed)) {
+                    x = x * 1.0000001 + 1e-9;
+                }
+            });
+        }
+    }
+    BusyLoad(const BusyLoad&) = delete;
+    BusyLoad& operator=(const BusyLoad&) = delete;
+    ~BusyLoad()
+    {
+        m_bQuit.store(true, std::memory_order_relaxed);
+        for (std::thread& t : m_threads) {
+            t.join();
+        }
+    }
+    std::size_t Threads() const { return m_threads.size(); }
+    // The CPU time the busy threads have used so far.
+    double CpuSeconds()
+    {
+        double total = 0.0;
+        for (std::thread& t : m_threads) {
+            clockid_t clock{};
+            timespec ts{};
+            if (pthread_getcpuclockid(t.native_handle(), &clock) == 0 &&
+                clock_gettime(clock, &ts) == 0) {
+                total += static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+            }
+        }
+        return total;
+    }
+
+private:
+    std::atomic<bool> m_bQuit{false};
+    std::vector<std::thread> m_threads;
+};
+
 struct Phase {
     double wall = 0.0;
     double cpu = 0.0;
@@ -107,9 +161,19 @@ void PrintPhase(const char* name, const Phase& p, const std::vector<std::int64_t
 
 int main(int argc, char** argv)
 {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
-    if (!(seconds > 0.0)) {
-        std::fprintf(stderr, "usage: shapery_servo_timing [SECONDS_PER_PHASE]\n");
+    double seconds = 5.0;
+    bool bLoad = false;
+    bool bUsage = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--load") == 0) {
+            bLoad = true;
+        } else {
+            seconds = std::atof(argv[i]);
+            bUsage = bUsage || !(seconds > 0.0);
+        }
+    }
+    if (bUsage) {
+        std::fprintf(stderr, "usage: shapery_servo_timing [--load] [SECONDS_PER_PHASE]\n");
         return 2;
     }
     CKesDevice device;
@@ -122,8 +186,11 @@ int main(int argc, char** argv)
     BenchPointer pointer;
     Phase moving;
     Phase still;
-    bool bRealTime = false;
+    KesServoScheduling scheduling;
+    std::size_t nLoadThreads = 0;
     {
+        BusyLoad load(bLoad ? std::max(1u, std::thread::hardware_concurrency()) : 0u);
+        nLoadThreads = load.Threads();
         CKesServoThread loop(device.Core(), &pointer, std::chrono::milliseconds(1),
                              [&](std::chrono::nanoseconds now) {
                                  const std::size_t i = nStamped.load(std::memory_order_relaxed);
@@ -135,11 +202,11 @@ int main(int argc, char** argv)
         const auto measure = [&](Phase& p) {
             p.firstStamp = nStamped.load(std::memory_order_acquire);
             const std::uint64_t w0 = loop.Wakeups();
-            const double c0 = CpuSeconds();
+            const double c0 = CpuSeconds() - load.CpuSeconds();
             const auto t0 = Clock::now();
             std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
             p.wall = std::chrono::duration<double>(Clock::now() - t0).count();
-            p.cpu = CpuSeconds() - c0;
+            p.cpu = CpuSeconds() - load.CpuSeconds() - c0;
             p.wakeups = loop.Wakeups() - w0;
             p.endStamp = std::min(nStamped.load(std::memory_order_acquire), stamps.size());
         };
@@ -148,10 +215,15 @@ int main(int argc, char** argv)
         // Let the velocity estimate see the stop and the scene's ramp end.
         std::this_thread::sleep_for(std::chrono::milliseconds(1600));
         measure(still);
-        bRealTime = loop.IsRealTime();
+        scheduling = loop.Scheduling();
     }
     scene.Clear();
-    std::printf("scheduling: %s\n", bRealTime ? "SCHED_FIFO" : "normal (no RLIMIT_RTPRIO)");
+    std::printf("scheduling: %s\n", scheduling.Text().c_str());
+    if (nLoadThreads > 0) {
+        std::printf("load: %zu busy threads at normal priority\n", nLoadThreads);
+    } else {
+        std::printf("load: none added\n");
+    }
     PrintPhase("pointer moving", moving, stamps, 1000.0);
     PrintPhase("pointer still", still, stamps, 1000.0);
     return 0;

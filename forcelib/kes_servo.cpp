@@ -1,14 +1,18 @@
 #include "forcelib/kes_servo.h"
 
+#include <linux/capability.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "platform/pointer_source.h"
 
@@ -427,6 +431,35 @@ KesServoRecord CKesServo::LastRecord() const
     }
 }
 
+std::string KesServoScheduling::Text() const
+{
+    std::string text = bFifo ? "SCHED_FIFO priority " + std::to_string(nPriority) : "SCHED_OTHER";
+    return reason.empty() ? text : text + " (" + reason + ")";
+}
+
+KesServoScheduling KesChooseServoScheduling(unsigned long long rtprioLimit, bool bCapSysNice)
+{
+    constexpr unsigned long long kServoPriority = 20;
+    KesServoScheduling sched;
+    if (rtprioLimit == 0 && !bCapSysNice) {
+        sched.reason = "no RLIMIT_RTPRIO and no CAP_SYS_NICE";
+        return sched;
+    }
+    sched.bFifo = true;
+    // A lower limit is honoured even where the capability would allow more.
+    sched.nPriority =
+        static_cast<int>(rtprioLimit == 0 ? kServoPriority : std::min(rtprioLimit, kServoPriority));
+    if (rtprioLimit != 0) {
+        sched.reason =
+            "RLIMIT_RTPRIO " +
+            (rtprioLimit == RLIM_INFINITY ? std::string("unlimited") : std::to_string(rtprioLimit));
+    }
+    if (bCapSysNice) {
+        sched.reason += sched.reason.empty() ? "CAP_SYS_NICE" : ", CAP_SYS_NICE";
+    }
+    return sched;
+}
+
 CKesServoThread::CKesServoThread(KesDeviceCorePtr pCore, IPointerSource* pPointer,
                                  std::chrono::nanoseconds period,
                                  std::function<void(std::chrono::nanoseconds)> onTick,
@@ -442,6 +475,7 @@ CKesServoThread::CKesServoThread(KesDeviceCorePtr pCore, IPointerSource* pPointe
         m_pPointer->SetMoveListener(m_pCore.get());
     }
     m_thread = std::thread([this] { Run(); });
+    m_bScheduled.wait(false, std::memory_order_acquire);
 }
 
 CKesServoThread::~CKesServoThread() { Stop(); }
@@ -462,19 +496,41 @@ void CKesServoThread::Stop()
 
 namespace {
 
-// SCHED_FIFO at a modest priority, where the limits allow any at all;
-// otherwise the thread stays as it is, and says nothing.
-bool TryRealTime()
+// Whether the calling thread has CAP_SYS_NICE in its effective set, which
+// lets it use SCHED_FIFO whatever RLIMIT_RTPRIO says (root has it, and so
+// does a binary given it with setcap).
+bool HasCapSysNice()
 {
-    constexpr int kServoPriority = 20;
-    rlimit limit{};
-    if (getrlimit(RLIMIT_RTPRIO, &limit) != 0 || limit.rlim_cur == 0) {
+    __user_cap_header_struct header{};
+    header.version = _LINUX_CAPABILITY_VERSION_3;
+    header.pid = 0;  // the calling thread
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    if (syscall(SYS_capget, &header, data) != 0) {
         return false;
     }
+    return (data[CAP_TO_INDEX(CAP_SYS_NICE)].effective & CAP_TO_MASK(CAP_SYS_NICE)) != 0;
+}
+
+// SCHED_FIFO at a modest priority, where the limits or the capability allow;
+// otherwise, or if the kernel refuses, the thread stays as it is and carries
+// on quietly. Says which it got and why.
+KesServoScheduling TryRealTime()
+{
+    rlimit limit{};
+    const unsigned long long rtprio = getrlimit(RLIMIT_RTPRIO, &limit) == 0 ? limit.rlim_cur : 0;
+    KesServoScheduling sched = KesChooseServoScheduling(rtprio, HasCapSysNice());
+    if (!sched.bFifo) {
+        return sched;
+    }
     sched_param param{};
-    param.sched_priority =
-        static_cast<int>(std::min<rlim_t>(limit.rlim_cur, static_cast<rlim_t>(kServoPriority)));
-    return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    param.sched_priority = sched.nPriority;
+    const int rc = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    if (rc != 0) {
+        sched.bFifo = false;
+        sched.nPriority = 0;
+        sched.reason = std::string("pthread_setschedparam refused: ") + std::strerror(rc);
+    }
+    return sched;
 }
 
 void SleepUntil(std::chrono::steady_clock::time_point when)
@@ -500,7 +556,9 @@ void CKesServoThread::Run()
 {
     // The kernel may otherwise wake the thread up to 50 us late on purpose.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-    m_bRealTime.store(TryRealTime(), std::memory_order_relaxed);
+    m_scheduling = TryRealTime();
+    m_bScheduled.store(true, std::memory_order_release);
+    m_bScheduled.notify_all();
     using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC on Linux
     auto next = Clock::now();
     while (!m_bQuit.load(std::memory_order_acquire)) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -178,13 +179,29 @@ private:
     std::atomic<double> m_recProxyX{0.0}, m_recProxyY{0.0};
 };
 
+// The scheduling the servo thread asks for or got, and why.
+struct KesServoScheduling {
+    bool bFifo = false;  // SCHED_FIFO; SCHED_OTHER otherwise
+    int nPriority = 0;   // the SCHED_FIFO priority; 0 for SCHED_OTHER
+    std::string reason;  // e.g. "CAP_SYS_NICE", "RLIMIT_RTPRIO 10"
+    // E.g. "SCHED_FIFO priority 20 (CAP_SYS_NICE)".
+    std::string Text() const;
+};
+
+// What the servo thread asks for, given its RLIMIT_RTPRIO soft limit
+// (RLIM_INFINITY for none) and whether it has CAP_SYS_NICE in its effective
+// set: SCHED_FIFO at priority 20, or at the limit if that is lower and not 0,
+// whenever either permits it; SCHED_OTHER otherwise.
+KesServoScheduling KesChooseServoScheduling(unsigned long long rtprioLimit, bool bCapSysNice);
+
 // Runs a servo on its own thread with a fixed period on the monotonic clock.
-// It asks for real-time scheduling where RLIMIT_RTPRIO allows and carries on
-// at normal priority otherwise. While the servo rests it sleeps until the
-// pointer moves or the effects change, and ticks again at once; a pointer
-// that has never signalled a move is looked at ten times a second instead.
-// A tick that comes late is not made up for with a burst: the loop carries
-// on one period after it.
+// It asks for real-time scheduling where RLIMIT_RTPRIO or CAP_SYS_NICE
+// allows and carries on at normal priority otherwise (the constructor waits
+// until the thread knows which it got). While the servo rests it sleeps
+// until the pointer moves or the effects change, and ticks again at once; a
+// pointer that has never signalled a move is looked at ten times a second
+// instead. A tick that comes late is not made up for with a burst: the loop
+// carries on one period after it.
 class CKesServoThread {
 public:
     // onTick, if given, is called on the servo thread after every tick with
@@ -205,7 +222,10 @@ public:
     // How often the thread has woken up, ticking or not.
     std::uint64_t Wakeups() const { return m_nWakeups.load(std::memory_order_relaxed); }
     // True when the thread runs with real-time scheduling.
-    bool IsRealTime() const { return m_bRealTime.load(std::memory_order_relaxed); }
+    bool IsRealTime() const { return m_scheduling.bFifo; }
+    // The scheduling the thread got, and why; settled before the
+    // constructor returns.
+    const KesServoScheduling& Scheduling() const { return m_scheduling; }
 
 private:
     void Run();
@@ -217,6 +237,8 @@ private:
     std::function<void(std::chrono::nanoseconds)> m_onTick;
     std::atomic<bool> m_bQuit{false};
     std::atomic<std::uint64_t> m_nWakeups{0};
-    std::atomic<bool> m_bRealTime{false};
+    // Written by the thread before its first tick, then never again.
+    KesServoScheduling m_scheduling;
+    std::atomic<bool> m_bScheduled{false};
     std::thread m_thread;
 };

@@ -3,6 +3,7 @@
 // the real thread's start and stop, and the trace.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -386,6 +387,9 @@ TEST(ServoThread, RendersUntilStoppedThenOutputsZero)
     disc.Initialize(&device, 200, 200, -10000, 98, 10000, 102, 0, POINT{500, 500}, nullptr, 0, 0);
     disc.Start(KES_INFINITE, 0, TRUE);
     CKesServoThread loop(device.Core(), &pointer);
+    // Whatever the kernel granted, the thread says what it got and why.
+    EXPECT_EQ(loop.IsRealTime(), loop.Scheduling().bFifo);
+    EXPECT_FALSE(loop.Scheduling().reason.empty());
     ASSERT_TRUE(WaitFor([&] { return loop.Servo().LastForce().x > 0.0; }));
     loop.Stop();
     EXPECT_EQ(Length(loop.Servo().LastForce()), 0.0);
@@ -425,6 +429,43 @@ TEST(ServoThread, RestsWithoutWakeUpsUntilThePointerMoves)
     EXPECT_TRUE(WaitFor([&] { return std::fabs(loop.Servo().LastForce().x - 2000.0) < 1e-6; }));
     loop.Stop();
     EXPECT_EQ(Length(loop.Servo().LastForce()), 0.0);
+}
+
+// SCHED_FIFO whenever RLIMIT_RTPRIO or CAP_SYS_NICE permits it, at 20 or at
+// a lower limit; the text names what permits it, or what is missing.
+TEST(ServoScheduling, FifoWhenTheLimitOrTheCapabilityPermitsIt)
+{
+    struct Case {
+        unsigned long long rtprioLimit;
+        bool bCapSysNice;
+        bool bFifo;
+        int nPriority;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, false, false, 0, "SCHED_OTHER (no RLIMIT_RTPRIO and no CAP_SYS_NICE)"},
+        {0, true, true, 20, "SCHED_FIFO priority 20 (CAP_SYS_NICE)"},
+        {10, false, true, 10, "SCHED_FIFO priority 10 (RLIMIT_RTPRIO 10)"},
+        {1, false, true, 1, "SCHED_FIFO priority 1 (RLIMIT_RTPRIO 1)"},
+        {20, false, true, 20, "SCHED_FIFO priority 20 (RLIMIT_RTPRIO 20)"},
+        {99, false, true, 20, "SCHED_FIFO priority 20 (RLIMIT_RTPRIO 99)"},
+        {RLIM_INFINITY, false, true, 20, "SCHED_FIFO priority 20 (RLIMIT_RTPRIO unlimited)"},
+        {10, true, true, 10, "SCHED_FIFO priority 10 (RLIMIT_RTPRIO 10, CAP_SYS_NICE)"},
+        {99, true, true, 20, "SCHED_FIFO priority 20 (RLIMIT_RTPRIO 99, CAP_SYS_NICE)"},
+    };
+    for (const Case& c : cases) {
+        const KesServoScheduling s = KesChooseServoScheduling(c.rtprioLimit, c.bCapSysNice);
+        EXPECT_EQ(s.bFifo, c.bFifo) << c.text;
+        EXPECT_EQ(s.nPriority, c.nPriority) << c.text;
+        EXPECT_EQ(s.Text(), c.text);
+    }
+}
+
+TEST(ServoScheduling, TextOfARefusal)
+{
+    KesServoScheduling s;
+    s.reason = "pthread_setschedparam refused: Operation not permitted";
+    EXPECT_EQ(s.Text(), "SCHED_OTHER (pthread_setschedparam refused: Operation not permitted)");
 }
 
 TEST(MouseServo, InitializeStartsTheLoopAndEffectsOutliveTheMouse)
