@@ -63,7 +63,8 @@ KesForce DamperTracked(const KesDamperModel& d, double gx, double gy, const KesP
             // slower than the mean by half of that.
             state.damperSeen[i] = serial[i];
             const double slowed = state.damperImpulse[i] / (2.0 * kKesNominalHandMass);
-            state.damperSpeed[i] = std::copysign(std::max(0.0, std::fabs(cross[i]) - slowed), cross[i]);
+            state.damperSpeed[i] =
+                std::copysign(std::max(0.0, std::fabs(cross[i]) - slowed), cross[i]);
             state.damperImpulse[i] = 0.0;
         }
     }
@@ -116,10 +117,10 @@ KesForce ConditionForce(const KesConditionModel& cond, const KesProbe& probe,
     case KesConditionModel::Kind::Grid: {
         const bool bBounded = pBounds != nullptr;
         const KesPlacement b = bBounded ? *pBounds : KesPlacement{};
-        force.x = GridAxisForce(cond.gridX, probe.x, probe.stepX, probe.stepVx, b.x0, b.x1, bBounded,
-                                limits);
-        force.y = GridAxisForce(cond.gridY, probe.y, probe.stepY, probe.stepVy, b.y0, b.y1, bBounded,
-                                limits);
+        force.x = GridAxisForce(cond.gridX, probe.x, probe.stepX, probe.stepVx, b.x0, b.x1,
+                                bBounded, limits);
+        force.y = GridAxisForce(cond.gridY, probe.y, probe.stepY, probe.stepVy, b.y0, b.y1,
+                                bBounded, limits);
         break;
     }
     }
@@ -510,32 +511,57 @@ KesForce KesContactForce(KesPoint proxy, const KesProbe& probe, double dSpring, 
     if (!(depth > 0.0) || !(dSaturation > 0.0)) {
         return {};
     }
-    // The damping sees the last step alone. In whole pixels a crossing
-    // into a deeper pixel shows as one pixel in one period, so for that
-    // period the wall pushes harder by b/T per pixel, and on the way out
-    // softer: a hysteresis that takes back what the held sample gave on
-    // the crossing. Between crossings the probe seems still and nothing is
-    // added, so a hand resting on a wall is not shaken by a noisy estimate.
+    // The answer to a whole-pixel crossing. The force steps by a pixel's
+    // spring at every crossing, one budget period late on average by half
+    // of it; for that period after a crossing the wall pushes against the
+    // step by kKesPassivityMargin times half a pixel's spring, which takes
+    // back what the late step gave. Never more than would stop a hand of
+    // the nominal mass, at the speed the step was crossed with, within the
+    // period, counting what the step itself already does against the force
+    // the hand leans with: a slow hand is slowed, not thrown back.
+    const auto answer = [](KesForce spring, KesForce kick, KesForce velocity, KesForce lean,
+                           const KesRenderLimits& budget) {
+        const double speed = std::hypot(velocity.x, velocity.y);
+        double cap = kKesNominalHandMass * speed / budget.dPeriod;
+        if (speed > 0.0) {
+            const double slowing =
+                -((spring.x - lean.x) * velocity.x + (spring.y - lean.y) * velocity.y) / speed;
+            cap = std::max(0.0, cap - std::max(0.0, slowing));
+        }
+        return KesClampMagnitude(kick, cap);
+    };
+    const KesForce lean{probe.meanFx, probe.meanFy};
+    const double half = -kKesPassivityMargin * 0.5 * dSpring;
     if (bPoint) {
         // A proxy held in a crease holds the probe in every direction, so
         // it answers a crossing in every direction; it still never pulls.
-        KesForce kick{-kKesPassivityMargin * 0.5 * dSpring * probe.stepX, -kKesPassivityMargin * 0.5 * dSpring * probe.stepY};
-        kick = KesClampMagnitude(kick, kKesNominalHandMass * std::hypot(probe.stepVx, probe.stepVy) / limits.dPeriod);
-        KesForce f{dSpring * nx + kick.x, dSpring * ny + kick.y};
+        const KesForce spring =
+            KesClampMagnitude(KesForce{dSpring * nx, dSpring * ny}, dSaturation);
+        const KesForce kick = answer(spring, KesForce{half * probe.stepX, half * probe.stepY},
+                                     KesForce{probe.stepVx, probe.stepVy}, lean, limits);
+        const KesForce f{spring.x + kick.x, spring.y + kick.y};
         if (f.x * nx + f.y * ny <= 0.0) {
             return {};
         }
         return KesClampMagnitude(f, dSaturation);
     }
-    const double outStep = (probe.stepX * nx + probe.stepY * ny) / depth;
-    const double outSpeed = (probe.stepVx * nx + probe.stepVy * ny) / depth;
-    const double cap = kKesNominalHandMass * std::fabs(outSpeed) / limits.dPeriod;
-    const double kick = std::clamp(-kKesPassivityMargin * 0.5 * dSpring * outStep, -cap, cap);
-    const double push = std::clamp(dSpring * depth + kick, 0.0, dSaturation);
+    // Along the push only: sliding along a wall is free. A wall pushes and
+    // never pulls, so the answer may cancel the spring on the way out but
+    // not turn it round.
+    const double ux = nx / depth;
+    const double uy = ny / depth;
+    const double spring = std::min(dSpring * depth, dSaturation);
+    const double outStep = probe.stepX * ux + probe.stepY * uy;
+    const double outSpeed = probe.stepVx * ux + probe.stepVy * uy;
+    const double leanAlong = lean.x * ux + lean.y * uy;
+    const KesForce kick = answer(
+        KesForce{spring * ux, spring * uy}, KesForce{half * outStep * ux, half * outStep * uy},
+        KesForce{outSpeed * ux, outSpeed * uy}, KesForce{leanAlong * ux, leanAlong * uy}, limits);
+    const double push = std::clamp(spring + kick.x * ux + kick.y * uy, 0.0, dSaturation);
     if (!std::isfinite(push)) {
         return {};
     }
-    return KesForce{push * nx / depth, push * ny / depth};
+    return KesForce{push * ux, push * uy};
 }
 
 KesEffectOutput KesEvaluateTracked(const KesEffectModel& model, const KesPlacement& placement,

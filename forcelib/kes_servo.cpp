@@ -119,6 +119,8 @@ namespace {
 
 // Pointer reports further apart than this are a pause, not a rate.
 constexpr double kLongestReportInterval = 0.1;
+// How long the force the hand leans with is averaged over, seconds.
+constexpr double kLeanAveraging = 0.05;
 // Whatever the reports' intervals, the walls are never budgeted for fewer
 // reports a second than this.
 constexpr double kSlowestProbeRateHz = 60.0;
@@ -200,8 +202,20 @@ bool CKesServo::ReadProbe(std::chrono::nanoseconds now, double& x, double& y)
             // when the pixel it left was entered.
             const double took = std::max(m_reportClock - a.tChange, 1e-4);
             a.vel = a.serial > 0 ? (at[i] - a.pos) / took : 0.0;
+            if (at[i] == a.before && a.serial > 1) {
+                // Back into the pixel it came from: the hand turned inside
+                // the other one and crossed no pixel, so a pixel over the
+                // time says nothing. What turned it round was the force
+                // the device gave beyond what the hand leans with; for a
+                // hand of the nominal mass that reversed the speed it
+                // crossed with.
+                const double turned =
+                    std::fabs(a.impulse - a.meanForce * took) / (2.0 * kKesNominalHandMass);
+                a.vel = std::copysign(std::min(std::fabs(a.vel), turned), a.vel);
+            }
             a.before = a.pos;
             a.pos = at[i];
+            a.impulse = 0.0;
             ++a.serial;
             a.tChange = m_reportClock;
         }
@@ -216,6 +230,16 @@ void CKesServo::Tick(std::chrono::nanoseconds now)
     ++m_nTicks;
     const bool bStopped = IsStopped();
 
+    if (m_bHaveLast && now > m_lastTime) {
+        // What the device gave the hand since the last tick, per axis.
+        const double held = Seconds(now - m_lastTime);
+        const double aForce[2] = {m_lastForce.x, m_lastForce.y};
+        const double weight = std::min(1.0, held / kLeanAveraging);
+        for (int i = 0; i < 2; ++i) {
+            m_axis[i].impulse += aForce[i] * held;
+            m_axis[i].meanForce += (aForce[i] - m_axis[i].meanForce) * weight;
+        }
+    }
     double x = m_x;
     double y = m_y;
     if (!bStopped && ReadProbe(now, x, y)) {
@@ -247,8 +271,8 @@ void CKesServo::Tick(std::chrono::nanoseconds now)
     // The time this tick's force will stand for: since the last tick, and
     // never less than a period of the budget (0 before the first tick).
     const double outputPeriod = 1.0 / std::max(1.0, m_settings.dOutputRateHz);
-    const double tickGap = std::max(
-        outputPeriod, m_bHaveLast && now > m_lastTime ? Seconds(now - m_lastTime) : 0.0);
+    const double tickGap =
+        std::max(outputPeriod, m_bHaveLast && now > m_lastTime ? Seconds(now - m_lastTime) : 0.0);
     UpdateVelocity(now, x, y);
     m_x = x;
     m_y = y;
@@ -261,6 +285,8 @@ void CKesServo::Tick(std::chrono::nanoseconds now)
     probe.crossVy = m_axis[1].vel;
     probe.crossSerialX = m_axis[0].serial;
     probe.crossSerialY = m_axis[1].serial;
+    probe.meanFx = m_axis[0].meanForce;
+    probe.meanFy = m_axis[1].meanForce;
     KesSceneForce scene;
     bool bChanging = false;
     // A pointer that has not told where it is yet leaves nothing to render.
@@ -283,8 +309,7 @@ void CKesServo::Tick(std::chrono::nanoseconds now)
     // can move inside its pixel at any moment, and the wall must see the
     // time that passes.
     m_bResting = m_settings.bMayRest && !bMoved && !bChanging && m_vx == 0.0 && m_vy == 0.0 &&
-                 force.x == 0.0 && force.y == 0.0 && m_lastForce.x == 0.0 &&
-                 m_lastForce.y == 0.0;
+                 force.x == 0.0 && force.y == 0.0 && m_lastForce.x == 0.0 && m_lastForce.y == 0.0;
     m_lastForce = force;
     KesServoRecord record;
     record.time = now;

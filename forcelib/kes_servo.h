@@ -151,21 +151,23 @@ private:
     // when it tells it and on the servo's otherwise, and where it fits on a
     // time line of reports (seconds).
     struct AxisMotion {
-        double pos = 0.0;      // last whole-pixel position
-        double vel = 0.0;      // pixels over the time the last change took
-        double tChange = 0.0;  // report time line: when it last changed
-        double before = 0.0;   // the position before the last change
+        double pos = 0.0;          // last whole-pixel position
+        double vel = 0.0;          // pixels over the time the last change took
+        double tChange = 0.0;      // report time line: when it last changed
+        double before = 0.0;       // the position before the last change
         std::uint32_t serial = 0;  // counts the changes
+        double impulse = 0.0;      // force the device gave along the axis since, times time
+        double meanForce = 0.0;    // the force along the axis, averaged over recent time
         bool bHave = false;
     };
     AxisMotion m_axis[2];
     std::chrono::nanoseconds m_lastWhen{-1};
     bool m_bHaveReport = false;
-    double m_reportClock = 0.0;  // the report time line, seconds
+    double m_reportClock = 0.0;   // the report time line, seconds
     double m_lastReportAt = 0.0;  // servo time of the last report, seconds
     double m_intervals[64] = {};
     std::size_t m_nIntervals = 0;
-    double m_probePeriod = 0.0;  // 0: not measured yet
+    double m_probePeriod = 0.0;                    // 0: not measured yet
     double m_limitsProbeHz = kKesReferenceRateHz;  // the probe rate m_limits are for
 
     // The published record, behind a sequence lock that only the ticking

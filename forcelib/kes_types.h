@@ -38,6 +38,10 @@ struct KesProbe {
     double crossVy = 0.0;
     std::uint32_t crossSerialX = 0;
     std::uint32_t crossSerialY = 0;
+    // The force the device has given the hand lately, averaged: what the
+    // hand leans with, when it is held still.
+    double meanFx = 0.0;
+    double meanFy = 0.0;
 };
 
 // A point in screen pixels, with fractions.

@@ -112,7 +112,8 @@ public:
             return;
         }
         const double change = std::hypot(force.x - m_held.x, force.y - m_held.y);
-        const bool bToZero = force.x == 0.0 && force.y == 0.0 && (m_held.x != 0.0 || m_held.y != 0.0);
+        const bool bToZero =
+            force.x == 0.0 && force.y == 0.0 && (m_held.x != 0.0 || m_held.y != 0.0);
         if (m_bSent && change <= kMinChange && !bToZero) {
             return;
         }
@@ -138,7 +139,9 @@ private:
 class HandLoop {
 public:
     HandLoop(UINT nScene, int percent, const RateCase& rates = kTicking)
-        : m_percent(percent), m_rates(rates), m_output(rates.outputHz)
+        : m_percent(percent),
+          m_rates(rates),
+          m_output(rates.outputHz)
     {
         m_device.Core()->Open();
         BuildAndStartScene(&m_scene, nScene, &m_device);
