@@ -163,6 +163,145 @@ bool CanPush(const KesWallModel& wall)
            (wall.aStiffness[1] > 0.0 && wall.aSaturation[1] > 0.0);
 }
 
+// The answer to a whole-pixel crossing. The force steps by a pixel's spring
+// at every crossing, one budget period late on average by half of it; for
+// that period after a crossing the wall pushes against the step by
+// kKesPassivityMargin times half a pixel's spring, which takes back what the
+// late step gave. Never more than would stop a hand of the nominal mass, at
+// the speed the step was crossed with, within the period, counting what the
+// step itself already does against the force the hand leans with: a slow
+// hand is slowed, not thrown back.
+KesForce AnswerToCrossing(KesForce spring, KesForce kick, KesForce velocity, KesForce lean,
+                          const KesRenderLimits& limits)
+{
+    const double speed = std::hypot(velocity.x, velocity.y);
+    double cap = kKesNominalHandMass * speed / limits.dPeriod;
+    if (speed > 0.0) {
+        const double slowing =
+            -((spring.x - lean.x) * velocity.x + (spring.y - lean.y) * velocity.y) / speed;
+        cap = std::max(0.0, cap - std::max(0.0, slowing));
+    }
+    return KesClampMagnitude(kick, cap);
+}
+
+// A wall's push (a force along the direction it pushes, at most the
+// saturation) with the answer to the last crossing along that direction
+// only: sliding along a wall is free. A wall pushes and never pulls, so the
+// answer may cancel the push on the way out but not turn it round.
+KesForce AnsweredPush(KesForce spring, const KesProbe& probe, double dSpring, double dSaturation,
+                      const KesRenderLimits& limits)
+{
+    const double size = std::hypot(spring.x, spring.y);
+    if (!(size > 0.0) || !std::isfinite(size)) {
+        return {};
+    }
+    const double ux = spring.x / size;
+    const double uy = spring.y / size;
+    const double outStep = probe.stepX * ux + probe.stepY * uy;
+    const double outSpeed = probe.stepVx * ux + probe.stepVy * uy;
+    const double leanAlong = probe.meanFx * ux + probe.meanFy * uy;
+    const double half = -kKesPassivityMargin * 0.5 * dSpring;
+    const KesForce kick = AnswerToCrossing(
+        spring, KesForce{half * outStep * ux, half * outStep * uy},
+        KesForce{outSpeed * ux, outSpeed * uy}, KesForce{leanAlong * ux, leanAlong * uy}, limits);
+    const double push = std::clamp(size + kick.x * ux + kick.y * uy, 0.0, dSaturation);
+    return KesForce{push * ux, push * uy};
+}
+
+// The point of the ellipse x^2/a^2 + y^2/b^2 = 1 nearest to (px, py), both
+// coordinates at least 0: the root of
+//   g(t) = (a px / (t + a^2))^2 + (b py / (t + b^2))^2 - 1,
+// which falls from infinity to -1 for t above -min(a, b)^2, found by Newton
+// steps kept inside a bracket that bisection would also keep, from a start
+// the caller guesses.
+KesPoint NearestOnEllipse(double a, double b, double px, double py, double t0)
+{
+    const double a2 = a * a;
+    const double b2 = b * b;
+    if (px <= 0.0 && py <= 0.0) {
+        return a <= b ? KesPoint{a, 0.0} : KesPoint{0.0, b};
+    }
+    // On an axis the vertex is nearest, unless the point lies inside the
+    // ellipse closer to the centre than where the normals of the flatter
+    // end cross the axis; the general case handles that, nudged off it.
+    if (py <= 0.0 && (a <= b || px >= (a2 - b2) / a)) {
+        return KesPoint{a, 0.0};
+    }
+    if (px <= 0.0 && (b <= a || py >= (b2 - a2) / b)) {
+        return KesPoint{0.0, b};
+    }
+    const double x = std::max(px, 1e-9 * a);
+    const double y = std::max(py, 1e-9 * b);
+    double lo = -std::min(a2, b2);
+    double hi = std::max(a, b) * std::hypot(x, y);
+    double t = std::clamp(t0, lo, hi);
+    for (int i = 0; i < 32; ++i) {
+        const double ra = a * x / (t + a2);
+        const double rb = b * y / (t + b2);
+        const double g = ra * ra + rb * rb - 1.0;
+        if (g > 0.0) {
+            lo = t;
+        } else {
+            hi = t;
+        }
+        const double slope = -2.0 * (ra * ra / (t + a2) + rb * rb / (t + b2));
+        double next = t - g / slope;
+        if (!(next > lo && next < hi)) {
+            next = 0.5 * (lo + hi);
+        }
+        if (std::fabs(next - t) <= 1e-9 * (1.0 + std::fabs(t))) {
+            t = next;
+            break;
+        }
+        t = next;
+    }
+    return KesPoint{a2 * x / (t + a2), b2 * y / (t + b2)};
+}
+
+// The push of an ellipse's wall that is not a circle. A push toward the
+// clipped point, on the ray from the centre in the measured space, is up to
+// 38 degrees off the surface normal on a 2:1 ellipse, and such a field does
+// work around a closed path. This one pushes toward the nearest point of the
+// face, along its normal, by the spring times the distance to it, up to the
+// saturation: the gradient of a potential, so it does none. False where the
+// nearest point is not one (see below).
+bool EllipseNormalSpring(const KesWallModel& wall, const KesPlacement& at, const KesProbe& probe,
+                         KesPoint clipped, bool bOuter, double dSpring, double dSaturation,
+                         KesForce& pushed)
+{
+    const double face = bOuter ? wall.dOuter : wall.dInner;
+    const double a = face / wall.sx;
+    const double b = face / wall.sy;
+    const double dx = probe.x - at.x0;
+    const double dy = probe.y - at.y0;
+    // Start from the clipped point: the probe lies off it along
+    // t * (x / a^2, y / b^2).
+    const double cx = std::fabs(clipped.x - at.x0);
+    const double cy = std::fabs(clipped.y - at.y0);
+    const double normal = std::hypot(cx / (a * a), cy / (b * b));
+    const double off = std::hypot(std::fabs(dx) - cx, std::fabs(dy) - cy);
+    const double t0 = normal > 0.0 ? (bOuter ? -off : off) / normal : 0.0;
+    const KesPoint n = NearestOnEllipse(a, b, std::fabs(dx), std::fabs(dy), t0);
+    const double vx = std::copysign(n.x, dx) - dx;
+    const double vy = std::copysign(n.y, dy) - dy;
+    const double dist = std::hypot(vx, vy);
+    if (!(dist > 0.0)) {
+        pushed = KesForce{};
+        return true;
+    }
+    // Inside the ellipse, as deep as its tightest curvature (the centre of
+    // curvature of the flatter ends' vertices), its points stop being
+    // uniquely nearest: along the long axis two are equally near and the
+    // normal push would flip sides there. That deep, beyond any saturation
+    // depth the walls reach, the push toward the clipped point stands.
+    if (bOuter && dist >= std::min(a, b) * std::min(a, b) / std::max(a, b)) {
+        return false;
+    }
+    const double push = std::min(dSpring * dist, dSaturation);
+    pushed = KesForce{push * vx / dist, push * vy / dist};
+    return true;
+}
+
 // The ellipse measured as the cursor clipping measures it: the longer axis
 // shrunk to the shorter, so that the ellipse is a circle of radius dOutline.
 Vec Measured(const KesWallModel& wall, const KesPlacement& at, double x, double y)
@@ -223,7 +362,8 @@ void EllipseTracked(const KesWallModel& wall, const KesPlacement& at, const KesP
     // The proxy slides along its face on the ray from the centre through the
     // probe, which is where the clipping puts the drawn cursor; once the
     // probe is past the centre it stays where it was rather than jump across.
-    if (d > 0.0 && u.x * state.ref.x + u.y * state.ref.y > 0.0) {
+    const bool bFollows = d > 0.0 && u.x * state.ref.x + u.y * state.ref.y > 0.0;
+    if (bFollows) {
         state.ref = KesPoint{u.x / d, u.y / d};
     }
     const double face = state.face == 0 ? wall.dOuter : wall.dInner;
@@ -232,7 +372,15 @@ void EllipseTracked(const KesWallModel& wall, const KesPlacement& at, const KesP
         KesPoint{at.x0 + state.ref.x * face / wall.sx, at.y0 + state.ref.y * face / wall.sy};
     out.dSpring = std::min(wall.aStiffness[0], limits.dStiffnessMax);
     out.dSaturation = wall.aSaturation[0];
-    out.wall = KesContactForce(out.proxy, probe, out.dSpring, out.dSaturation, limits);
+    KesForce spring;
+    if (wall.sx == wall.sy || !bFollows ||
+        !EllipseNormalSpring(wall, at, probe, out.proxy, state.face == 0, out.dSpring,
+                             out.dSaturation, spring)) {
+        // A circle's ray from the centre is its normal.
+        out.wall = KesContactForce(out.proxy, probe, out.dSpring, out.dSaturation, limits);
+        return;
+    }
+    out.wall = AnsweredPush(spring, probe, out.dSpring, out.dSaturation, limits);
 }
 
 // Enclosure faces: the four sides of the rectangle (walls reach out from
@@ -511,57 +659,24 @@ KesForce KesContactForce(KesPoint proxy, const KesProbe& probe, double dSpring, 
     if (!(depth > 0.0) || !(dSaturation > 0.0)) {
         return {};
     }
-    // The answer to a whole-pixel crossing. The force steps by a pixel's
-    // spring at every crossing, one budget period late on average by half
-    // of it; for that period after a crossing the wall pushes against the
-    // step by kKesPassivityMargin times half a pixel's spring, which takes
-    // back what the late step gave. Never more than would stop a hand of
-    // the nominal mass, at the speed the step was crossed with, within the
-    // period, counting what the step itself already does against the force
-    // the hand leans with: a slow hand is slowed, not thrown back.
-    const auto answer = [](KesForce spring, KesForce kick, KesForce velocity, KesForce lean,
-                           const KesRenderLimits& budget) {
-        const double speed = std::hypot(velocity.x, velocity.y);
-        double cap = kKesNominalHandMass * speed / budget.dPeriod;
-        if (speed > 0.0) {
-            const double slowing =
-                -((spring.x - lean.x) * velocity.x + (spring.y - lean.y) * velocity.y) / speed;
-            cap = std::max(0.0, cap - std::max(0.0, slowing));
-        }
-        return KesClampMagnitude(kick, cap);
-    };
-    const KesForce lean{probe.meanFx, probe.meanFy};
-    const double half = -kKesPassivityMargin * 0.5 * dSpring;
     if (bPoint) {
         // A proxy held in a crease holds the probe in every direction, so
         // it answers a crossing in every direction; it still never pulls.
         const KesForce spring =
             KesClampMagnitude(KesForce{dSpring * nx, dSpring * ny}, dSaturation);
-        const KesForce kick = answer(spring, KesForce{half * probe.stepX, half * probe.stepY},
-                                     KesForce{probe.stepVx, probe.stepVy}, lean, limits);
+        const double half = -kKesPassivityMargin * 0.5 * dSpring;
+        const KesForce kick = AnswerToCrossing(
+            spring, KesForce{half * probe.stepX, half * probe.stepY},
+            KesForce{probe.stepVx, probe.stepVy}, KesForce{probe.meanFx, probe.meanFy}, limits);
         const KesForce f{spring.x + kick.x, spring.y + kick.y};
         if (f.x * nx + f.y * ny <= 0.0) {
             return {};
         }
         return KesClampMagnitude(f, dSaturation);
     }
-    // Along the push only: sliding along a wall is free. A wall pushes and
-    // never pulls, so the answer may cancel the spring on the way out but
-    // not turn it round.
-    const double ux = nx / depth;
-    const double uy = ny / depth;
     const double spring = std::min(dSpring * depth, dSaturation);
-    const double outStep = probe.stepX * ux + probe.stepY * uy;
-    const double outSpeed = probe.stepVx * ux + probe.stepVy * uy;
-    const double leanAlong = lean.x * ux + lean.y * uy;
-    const KesForce kick = answer(
-        KesForce{spring * ux, spring * uy}, KesForce{half * outStep * ux, half * outStep * uy},
-        KesForce{outSpeed * ux, outSpeed * uy}, KesForce{leanAlong * ux, leanAlong * uy}, limits);
-    const double push = std::clamp(spring + kick.x * ux + kick.y * uy, 0.0, dSaturation);
-    if (!std::isfinite(push)) {
-        return {};
-    }
-    return KesForce{push * ux, push * uy};
+    return AnsweredPush(KesForce{spring * nx / depth, spring * ny / depth}, probe, dSpring,
+                        dSaturation, limits);
 }
 
 KesEffectOutput KesEvaluateTracked(const KesEffectModel& model, const KesPlacement& placement,

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "cone.h"
 #include "forcelib/kes_device.h"
 #include "forcelib/kes_effect.h"
 #include "forcelib/kes_engine.h"
@@ -115,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, FieldAtLevel, ::testing::ValuesIn(kPercents),
 
 // Each shape of the Edges scene on its own: wherever its clipping moves a
 // point by a few pixels, its effect pushes from the point toward the clipped
-// one. The clipped point is truncated to whole pixels, hence the tolerance.
+// one, or along the surface normal there, or in between. The clipped point
+// is truncated to whole pixels, hence the tolerance.
 class EdgesDirection : public ::testing::TestWithParam<int> {};
 
 TEST_P(EdgesDirection, ForcePointsTowardTheClippedPoint)
@@ -141,11 +143,17 @@ TEST_P(EdgesDirection, ForcePointsTowardTheClippedPoint)
                 }
                 const KesForce f = shape.m_pEffect->ComputeForce(
                     KesProbe{static_cast<double>(x), static_cast<double>(y), 0, 0});
-                const double len = Length(f);
-                ASSERT_GT(len, 0.0) << "shape " << i << " at " << x << "," << y;
-                const double cosAngle = (f.x * tx + f.y * ty) / (len * toward);
-                const double tolerance = std::atan(1.5 / toward) + 0.02;
-                EXPECT_GE(cosAngle, std::cos(tolerance))
+                ASSERT_GT(Length(f), 0.0) << "shape " << i << " at " << x << "," << y;
+                // Between the picture's direction and the surface normal of
+                // the face where it is nearest; the ring (shape 4) is no
+                // circle, and the two differ.
+                double nx = tx;
+                double ny = ty;
+                if (i == 4) {
+                    RingFaceNormal(clipped.x, clipped.y, x, y, nx, ny);
+                }
+                const double tolerance = Degrees(std::atan(1.5 / toward) + 0.02);
+                EXPECT_LE(AngleOutsideCone(f.x, f.y, tx, ty, nx, ny), tolerance)
                     << "shape " << i << " at " << x << "," << y << " force " << f.x << "," << f.y
                     << " clipped to " << clipped.x << "," << clipped.y;
                 ++nChecked;
@@ -216,6 +224,52 @@ TEST(EdgesField, RingInnerFacePushesIntoTheFreeHole)
     EXPECT_NEAR(f.x, 5 * 750.0, 1e-6);
     EXPECT_NEAR(f.y, 0.0, 1e-9);
     EXPECT_EQ(Length(ring.m_pEffect->ComputeForce(KesProbe{125, 330, 0, 0})), 0.0);
+}
+
+// The ring is no circle, so a push toward the clipped point (on the ray from
+// the centre in the measured space) would be up to 38 degrees off the
+// surface normal and would do work around a closed path, feeding a hand
+// that circles against the wall. Its push does none: around small squares
+// in the outer and inner walls, down to the saturation depth, the work is
+// nothing but the integration's rounding.
+TEST(EdgesField, RingPushDoesNoWorkAroundALoop)
+{
+    SceneField field(ID_VIEW_EDGES, 100);
+    CShape& ring = field.Shape(4);
+    const double sy = 84.0 / 170.0;
+    double worst = 0.0;
+    for (int deg = 0; deg < 360; deg += 15) {
+        const double a = deg * std::numbers::pi / 180.0;
+        // A measured pixel along the ray from the centre, in screen pixels.
+        const double ux = std::cos(a);
+        const double uy = std::sin(a) / sy;
+        for (const double face : {62.0, 22.0}) {
+            const double inward = face > 42.0 ? -1.0 : 1.0;
+            for (double depth : {3.0, 8.0}) {
+                // A 6 x 6 px square from 'depth' measured pixels into the wall.
+                const double x0 = 125.0 + (face + inward * depth) * ux;
+                const double y0 = 315.0 + (face + inward * depth) * uy;
+                const double corners[5][2] = {
+                    {x0, y0}, {x0 + 6, y0}, {x0 + 6, y0 + 6}, {x0, y0 + 6}, {x0, y0}};
+                double work = 0.0;
+                constexpr int kSteps = 600;
+                for (int side = 0; side < 4; ++side) {
+                    const double dx = (corners[side + 1][0] - corners[side][0]) / kSteps;
+                    const double dy = (corners[side + 1][1] - corners[side][1]) / kSteps;
+                    for (int k = 0; k < kSteps; ++k) {
+                        const double px = corners[side][0] + (k + 0.5) * dx;
+                        const double py = corners[side][1] + (k + 0.5) * dy;
+                        const KesForce f = ring.m_pEffect->ComputeForce(KesProbe{px, py, 0, 0});
+                        work += f.x * dx + f.y * dy;
+                    }
+                }
+                worst = std::max(worst, std::fabs(work));
+            }
+        }
+    }
+    // 1 unit * px is 0.003 uJ; a push toward the clipped point does up to
+    // some 20000 units * px around such a square.
+    EXPECT_LT(worst, 5.0) << "units * px";
 }
 
 TEST(EdgesField, OverlappingDiscsPushTowardTheCrease)

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 
 #include "forcelib/kes_device.h"
 #include "forcelib/kes_force_sink.h"
@@ -57,6 +58,8 @@ struct RateCase {
     double outputHz = 1000.0;    // force updates reaching the hand a second
     bool bResting = false;       // the servo rests as the program runs it
 };
+
+inline void PrintTo(const RateCase& r, std::ostream* os) { *os << r.name; }
 
 inline const RateCase kTicking{"1kHz", 1000.0, 1000.0, false};
 inline const RateCase kResting{"1kHz_resting", 1000.0, 1000.0, true};

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cone.h"
 #include "hand_loop.h"
 #include "platform/resource_ids.h"
 
@@ -157,10 +158,11 @@ struct Crossing {
 };
 constexpr Crossing kCrossings[] = {{320.5719, 79.4281, 321, 77}, {254.4281, 145.5719, 252, 147}};
 
-std::vector<Path> AgreementPaths()
+// kSat: how deep the walls asking for 1000 units/px saturate at the rate
+// tested; ringSat: the ring's, in its measured pixels.
+std::vector<Path> AgreementPaths(double kSat, double ringSat)
 {
     std::vector<Path> paths;
-    constexpr double kSat = 10.0;  // 10000 units at 1000 units/px
     const auto radial = [&](const char* name, double cx, double cy, double r, double depth,
                             bool bSkipInsideOther, double ox, double oy, double orad) {
         for (int deg = 0; deg < 360; deg += 5) {
@@ -189,7 +191,7 @@ std::vector<Path> AgreementPaths()
     }
     // The ring: measured with the height shrunk to the width (84 of 170),
     // its outer face 62 and its inner face 22 from the centre; the wall
-    // (750 units/px) saturates 13 px in.
+    // (750 units/px at 1 kHz) saturates 13 px in.
     const double sy = 84.0 / 170.0;
     for (int deg = 0; deg < 360; deg += 10) {
         const double a = deg * std::numbers::pi / 180.0;
@@ -198,9 +200,9 @@ std::vector<Path> AgreementPaths()
         const double len = std::hypot(dx, dy);
         // Along the ray in screen pixels, a measured pixel is 'len' screen pixels.
         paths.push_back({"ring_outer_" + std::to_string(deg), 125 + 62 * dx, 315 + 62 * dy,
-                         -dx / len, -dy / len, 13.0 * len});
+                         -dx / len, -dy / len, ringSat * len});
         paths.push_back({"ring_inner_" + std::to_string(deg), 125 + 22 * dx, 315 + 22 * dy,
-                         dx / len, dy / len, 13.0 * len});
+                         dx / len, dy / len, ringSat * len});
     }
     // Into both crossings of discs 2 and 3, along directions within the
     // wedge outside both discs.
@@ -230,13 +232,58 @@ std::vector<Path> AgreementPaths()
     return paths;
 }
 
-TEST(PictureAgreement, ForcePointsAtTheClippedPointUpToSaturationDepth)
+// The surface normals of the faces a path's probe may be pushed from, for
+// the cone the force must lie in: the normal of the clipped face where it is
+// nearest the probe, and in a box corner, where the clipping changes sides at
+// the diagonal, the other side's too. Each is oriented toward the picture's
+// side (dot with t >= 0).
+std::vector<KesPoint> FaceNormals(const std::string& name, POINT pt, double tx, double ty,
+                                  double sat)
 {
-    HandLoop loop(ID_VIEW_EDGES, 100);
+    std::vector<KesPoint> normals;
+    const auto add = [&](double nx, double ny) {
+        const double len = std::hypot(nx, ny);
+        if (len > 0.0) {
+            const double sign = nx * tx + ny * ty >= 0.0 ? 1.0 : -1.0;
+            normals.push_back(KesPoint{sign * nx / len, sign * ny / len});
+        }
+    };
+    if (name.rfind("ring", 0) == 0) {
+        double nx = 0.0;
+        double ny = 0.0;
+        const double face = name.rfind("ring_outer", 0) == 0 ? 62.0 : 22.0;
+        DirectionToNearestOnEllipse(125.0, 315.0, face, face * 170.0 / 84.0, pt.x, pt.y, nx, ny);
+        add(nx, ny);
+    } else if (name.rfind("box", 0) == 0) {
+        const double h = std::min(pt.x - 400.0, 700.0 - pt.x);
+        const double v = std::min(pt.y - 400.0, 500.0 - pt.y);
+        if (h <= sat) {
+            add(pt.x - 400.0 < 700.0 - pt.x ? -1.0 : 1.0, 0.0);
+        }
+        if (v <= sat) {
+            add(0.0, pt.y - 400.0 < 500.0 - pt.y ? -1.0 : 1.0);
+        }
+    }
+    return normals;
+}
+
+class PictureAgreement : public ::testing::TestWithParam<handloop::RateCase> {};
+
+// Up to the depth where the walls saturate at the device's rate, the force
+// lies within 10 degrees of the cone between the picture's direction (probe
+// to clipped point) and the surface normal of the face; in a box corner,
+// between the two sides' normals and the picture's direction.
+TEST_P(PictureAgreement, ForcePointsAtTheClippedPointUpToSaturationDepth)
+{
+    const handloop::RateCase rates = GetParam();
+    HandLoop loop(ID_VIEW_EDGES, 100, rates);
+    const double stiffness = KesLimitsForRate(rates.outputHz).dStiffnessMax;
+    const double sat = 10000.0 / std::min(1000.0, stiffness);
+    const double ringSat = 10000.0 / std::min(750.0, stiffness);
     int nChecked = 0;
     int nAgree = 0;
     std::vector<std::string> disagreements;
-    for (const Path& p : AgreementPaths()) {
+    for (const Path& p : AgreementPaths(sat, ringSat)) {
         const POINT start = Px(p.x0 - 6.0 * p.ux, p.y0 - 6.0 * p.uy);
         if (InSolidPart(loop, start)) {
             continue;  // starts inside another part
@@ -271,15 +318,25 @@ TEST(PictureAgreement, ForcePointsAtTheClippedPointUpToSaturationDepth)
                 continue;  // closer, a whole pixel shows no direction to 10 degrees
             }
             ++nChecked;
-            const double len = Length(r.force);
-            const double cosAngle =
-                len > 0.0 ? (r.force.x * tx + r.force.y * ty) / (len * toward) : -1.0;
-            if (cosAngle >= std::cos(10.0 * std::numbers::pi / 180.0)) {
+            double off = 180.0;
+            if (Length(r.force) > 0.0) {
+                const std::vector<KesPoint> normals = FaceNormals(p.name, pt, tx, ty, sat);
+                off = AngleOutsideCone(r.force.x, r.force.y, tx, ty, tx, ty);
+                for (const KesPoint& n : normals) {
+                    off = std::min(off, AngleOutsideCone(r.force.x, r.force.y, tx, ty, n.x, n.y));
+                }
+                if (normals.size() == 2) {
+                    off = std::min(off, AngleOutsideCone(r.force.x, r.force.y, normals[0].x,
+                                                         normals[0].y, normals[1].x, normals[1].y));
+                }
+            }
+            if (off <= 10.0) {
                 ++nAgree;
             } else if (disagreements.size() < 20) {
                 disagreements.push_back(
                     p.name + " at " + std::to_string(pt.x) + "," + std::to_string(pt.y) +
-                    " clipped to " + std::to_string(clipped.x) + "," + std::to_string(clipped.y));
+                    " clipped to " + std::to_string(clipped.x) + "," + std::to_string(clipped.y) +
+                    ": " + std::to_string(off) + " degrees off");
             }
         }
     }
@@ -292,9 +349,13 @@ TEST(PictureAgreement, ForcePointsAtTheClippedPointUpToSaturationDepth)
         << nAgree << " of " << nChecked << " agree" << listed;
 }
 
+INSTANTIATE_TEST_SUITE_P(Rates, PictureAgreement,
+                         ::testing::Values(handloop::kTicking, handloop::kOutput250),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
 // Swept in rows over the whole Edges view, the servo's force is zero
 // wherever the picture leaves the cursor where it is.
-TEST(PictureAgreement, NoWallForceOutsideEverySolidPart)
+TEST(PictureAgreementSweep, NoWallForceOutsideEverySolidPart)
 {
     HandLoop loop(ID_VIEW_EDGES, 100);
     for (int y = 0; y < 600; y += 3) {
