@@ -44,6 +44,11 @@ double GridAxisForce(const KesGridAxisModel& axis, double p, double step, double
     return std::clamp(pull, -axis.dSaturation, axis.dSaturation);
 }
 
+// How much of the nominal hand's mass a damper's account follows, and the
+// speed below which it stops damping (pixels per second).
+constexpr double kKesDamperFollowShare = 0.8;
+constexpr double kKesDamperSpeedFloor = 1.0;
+
 // A damper with memory, as the servo renders it. Whole pixels tell a speed
 // only when a step comes, and tell nothing of a hand slowing inside a pixel.
 // So each axis takes the speed of its last step and then follows a hand of
@@ -77,8 +82,13 @@ KesForce DamperTracked(const KesDamperModel& d, double gx, double gy, const KesP
     const double given[2] = {std::fabs(force.x) * probe.dt, std::fabs(force.y) * probe.dt};
     for (int i = 0; i < 2; ++i) {
         state.damperImpulse[i] += given[i];
-        const double left = std::fabs(state.damperSpeed[i]) - given[i] / kKesNominalHandMass;
-        state.damperSpeed[i] = std::copysign(std::max(0.0, left), state.damperSpeed[i]);
+        // Followed a little lighter than the nominal hand, so that the
+        // damping always ends before the hand it follows has stopped; the
+        // last pixel per second is not followed at all.
+        const double left = std::fabs(state.damperSpeed[i]) -
+                            given[i] / (kKesDamperFollowShare * kKesNominalHandMass);
+        state.damperSpeed[i] =
+            left > kKesDamperSpeedFloor ? std::copysign(left, state.damperSpeed[i]) : 0.0;
     }
     return force;
 }

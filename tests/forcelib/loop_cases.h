@@ -166,9 +166,10 @@ inline double DeepestAtSaturation(const LoopCase& c, const RateCase& rates, doub
     return PushAndHold(c, rates, speed, kFullSaturation).deepest;
 }
 
-// A free hand flicked through the Textures damper disc from its middle
-// along 'angle' (radians) at 'speed': how far it came back against the
-// direction it was flicked in, in pixels (0: it never turned round).
+// A free hand flicked through the Textures damper disc (radius 175 around
+// (200, 200)) from 120 px before its middle along 'angle' (radians) at
+// 'speed': how far it came back against the direction it was flicked in,
+// while in the disc, in pixels (0: it never turned round).
 inline double FlickTurnRound(const RateCase& rates, double angle, double speed)
 {
     HandLoop loop(ID_VIEW_TEXTURES, 100, rates);
@@ -180,6 +181,9 @@ inline double FlickTurnRound(const RateCase& rates, double angle, double speed)
     double back = 0.0;
     for (int i = 0; i < 2000; ++i) {
         loop.Step();
+        if (Norm(loop.Position() - centre) >= 175.0) {
+            break;  // out of the disc, where other shapes may turn it
+        }
         const double along = Dot(loop.Position() - centre, dir);
         furthest = std::max(furthest, along);
         back = std::max(back, furthest - along);
