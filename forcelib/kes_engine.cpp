@@ -34,7 +34,7 @@ double GridAxisForce(const KesGridAxisModel& axis, double p, double step, double
     // slope is a spring like a wall's and stays within the same budget, with
     // the same damping, so a hand resting in it settles.
     const double half = axis.dHalfWidth * 0.5;
-    const double slope = std::min(axis.dPeak / half, limits.dStiffnessMax);
+    const double slope = std::min(axis.dPeak / half, KesTwoSidedStiffnessMax(limits));
     const double peak = slope * half;
     const double magnitude =
         away <= half ? peak * away / half : peak * (axis.dHalfWidth - away) / half;
@@ -655,6 +655,11 @@ KesRenderLimits KesLimitsForRates(double dOutputRateHz, double dProbeRateHz)
     return limits;
 }
 
+double KesTwoSidedStiffnessMax(const KesRenderLimits& limits)
+{
+    return std::min(limits.dStiffnessMax, kKesStiffnessPerHz / limits.dPeriod);
+}
+
 KesRenderLimits KesLimitsForRate(double dOutputRateHz)
 {
     return KesLimitsForRates(dOutputRateHz, kKesReferenceRateHz);
@@ -805,7 +810,8 @@ KesSceneForce KesRenderScene(const KesSnapshot& snapshot, KesTrackedEffect* pTra
             if (bAInB && bBInA && KesFindCrease(ma, a.at, a.out, mb, b.at, b.out, probe, crease)) {
                 // One spring toward the crossing, as stiff as the stiffer wall.
                 a.out.proxy = crease;
-                a.out.dSpring = std::max(a.out.dSpring, b.out.dSpring);
+                a.out.dSpring = std::min(std::max(a.out.dSpring, b.out.dSpring),
+                                         KesTwoSidedStiffnessMax(limits));
                 a.out.dSaturation = std::max(a.out.dSaturation, b.out.dSaturation);
                 a.out.wall =
                     KesContactForce(crease, probe, a.out.dSpring, a.out.dSaturation, limits, true);

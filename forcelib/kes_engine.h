@@ -135,6 +135,11 @@ struct KesRenderLimits {
 KesRenderLimits KesLimitsForRates(double dOutputRateHz, double dProbeRateHz);
 // The same with positions at the reference rate.
 KesRenderLimits KesLimitsForRate(double dOutputRateHz);
+// The stiffest spring that holds the hand from both sides (a grid detent, the
+// crease between two walls): these follow the slower rate in proportion, as
+// walls do for a stale position, since the hand has no side to lean on
+// while a held force catches up (measured with the hand model).
+double KesTwoSidedStiffnessMax(const KesRenderLimits& limits);
 
 // One wall's memory between ticks: the face the probe entered by and the
 // direction the proxy lies in, so that the proxy slides along that face and
