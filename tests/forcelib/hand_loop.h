@@ -52,16 +52,22 @@ private:
     Vec2 m_at;
 };
 
+// The servo with every wall at full strength from its first tick.
+inline KesServoSettings NoRamp()
+{
+    KesServoSettings settings;
+    settings.rampTime = std::chrono::nanoseconds(0);
+    return settings;
+}
+
 // One demo scene at a strength level on a device ticked by hand, with the
 // hand in the loop.
 class HandLoop {
 public:
-    HandLoop(UINT nScene, int percent) : m_percent(percent)
+    HandLoop(UINT nScene, int percent, KesServoSettings settings = NoRamp()) : m_percent(percent)
     {
         m_device.Core()->Open();
         BuildAndStartScene(&m_scene, nScene, &m_device);
-        KesServoSettings settings;
-        settings.rampTime = std::chrono::nanoseconds(0);
         m_pServo = std::make_unique<CKesServo>(m_device.Core(), &m_pointer, settings);
     }
     ~HandLoop()
@@ -105,6 +111,16 @@ public:
             m_x = m_x + dt * m_v;
             m_anchor = m_anchor + dt * m_anchorV;
         }
+    }
+
+    // What the Forces and scene commands do: the strength is set and the
+    // scene built again, every effect deleted and made anew. (The
+    // application draws the window in between; a test that wants ticks
+    // there clears Scene() and steps first.)
+    void Rebuild(UINT nScene, int percent)
+    {
+        g_nForcePercent = percent;  // m_percent puts the first one back
+        BuildAndStartScene(&m_scene, nScene, &m_device);
     }
 
     // One tick with the probe put at a whole-pixel point, the hand left out.
