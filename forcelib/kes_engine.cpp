@@ -569,22 +569,20 @@ bool KesFindCrease(const KesEffectModel& a, const KesPlacement& atA, const KesEf
     return true;
 }
 
-KesSceneForce KesRenderScene(const KesSnapshot& snapshot, KesTrackedEffect* pTracks,
-                             const KesProbe& probe, const KesRenderLimits& limits)
-{
-    const std::size_t n = snapshot.effects.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        pTracks[i].model = snapshot.effects[i];
-    }
-    return KesRenderTracks(pTracks, n, probe, limits);
-}
+namespace {
 
-KesSceneForce KesRenderTracks(KesTrackedEffect* pTracks, std::size_t n, const KesProbe& probe,
-                              const KesRenderLimits& limits)
+// The scene with memory; the i-th track renders pModels[i], or its own
+// model when pModels is null (copying a snapshot's models into the tracks
+// at every call would cost more than rendering them).
+KesSceneForce RenderWith(KesTrackedEffect* pTracks, std::size_t n, const KesEffectModel* pModels,
+                         const KesProbe& probe, const KesRenderLimits& limits)
 {
+    const auto modelOf = [&](std::size_t i) -> const KesEffectModel& {
+        return pModels != nullptr ? pModels[i] : pTracks[i].model;
+    };
     for (std::size_t i = 0; i < n; ++i) {
         KesTrackedEffect& t = pTracks[i];
-        t.out = KesEvaluateTracked(t.model, t.at, probe, t.proxy, limits);
+        t.out = KesEvaluateTracked(modelOf(i), t.at, probe, t.proxy, limits);
     }
     // A proxy inside another wall's solid part is no place to rest: where
     // two walls overlap only the points outside both hold the probe.
@@ -595,8 +593,8 @@ KesSceneForce KesRenderTracks(KesTrackedEffect* pTracks, std::size_t n, const Ke
             if (!b.out.bContact || a.bLeaving != b.bLeaving) {
                 continue;
             }
-            const KesEffectModel& ma = a.model;
-            const KesEffectModel& mb = b.model;
+            const KesEffectModel& ma = modelOf(i);
+            const KesEffectModel& mb = modelOf(j);
             const bool bAInB = StrictlyInSolid(mb.wall, b.at, a.out.proxy);
             const bool bBInA = StrictlyInSolid(ma.wall, a.at, b.out.proxy);
             KesPoint crease;
@@ -646,6 +644,20 @@ KesSceneForce KesRenderTracks(KesTrackedEffect* pTracks, std::size_t n, const Ke
     // Clamp the length, not each axis, so that the direction is kept.
     result.force = KesClampMagnitude(result.force, kKesFullForce);
     return result;
+}
+
+}  // namespace
+
+KesSceneForce KesRenderScene(const KesSnapshot& snapshot, KesTrackedEffect* pTracks,
+                             const KesProbe& probe, const KesRenderLimits& limits)
+{
+    return RenderWith(pTracks, snapshot.effects.size(), snapshot.effects.data(), probe, limits);
+}
+
+KesSceneForce KesRenderTracks(KesTrackedEffect* pTracks, std::size_t n, const KesProbe& probe,
+                              const KesRenderLimits& limits)
+{
+    return RenderWith(pTracks, n, nullptr, probe, limits);
 }
 
 bool KesWallPushes(const KesWallModel& wall) { return CanPush(wall); }

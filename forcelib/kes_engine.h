@@ -200,8 +200,8 @@ struct KesSceneForce {
 // creases between overlapping solid walls, sums and clamps to full force.
 KesSceneForce KesRenderTracks(KesTrackedEffect* pTracks, std::size_t nTracks, const KesProbe& probe,
                               const KesRenderLimits& limits);
-// The same for the effects of a snapshot: tracks[i] belongs to
-// snapshot.effects[i] and takes its model first.
+// The same for the effects of a snapshot: tracks[i] renders
+// snapshot.effects[i] (its own model is not used).
 KesSceneForce KesRenderScene(const KesSnapshot& snapshot, KesTrackedEffect* pTracks,
                              const KesProbe& probe, const KesRenderLimits& limits);
 
