@@ -212,6 +212,37 @@ INSTANTIATE_TEST_SUITE_P(
                       SuccessorCase{"Elsewhere", -1000, {505, 500}, 0.0, 0.0, false}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
+// What a wall carries hands over with it: a Textures box's walls push
+// nothing, its detents pull, and their pull moves to the new level's too.
+TEST_F(ServoTest, DetentsHandOverWithTheirWall)
+{
+    MakeServo(NoRamp());
+    struct Box {
+        std::unique_ptr<CKesEnclosure> pWalls;
+        std::unique_ptr<CKesGrid> pGrid;
+    };
+    const auto start = [&](LONG lPeak) {
+        // Lines every 8 px from x = 408; a pull of lPeak / 2 one pixel off a line.
+        Box box{std::make_unique<CKesEnclosure>(), std::make_unique<CKesGrid>()};
+        box.pGrid->Initialize(&m_device, 8, 8, lPeak, 0, 0, 0, static_cast<DWORD>(lPeak), 0, 0);
+        const RECT rc{400, 400, 700, 500};
+        box.pWalls->Initialize(&m_device, &rc, 0, 0, 50, 50, 10000, 10000, 102, 0, box.pGrid.get(),
+                               0, 0);
+        box.pWalls->Start(KES_INFINITE, 0, TRUE);
+        return box;
+    };
+    Box box = start(1000);
+    m_pointer.MoveTo(409, 450);
+    EXPECT_NEAR(TickAt(1).x, -500.0, 1e-6);
+    box.pWalls.reset();
+    box.pGrid.reset();
+    box = start(500);
+    for (const int ms : {0, 125, 250}) {
+        EXPECT_NEAR(TickAt(2 + ms).x, -500.0 + 250.0 * ms / 250.0, 1e-6) << ms << " ms after";
+    }
+    EXPECT_FALSE(m_pServo->LastRecord().bHasProxy);
+}
+
 // A wall at zero strength (the Off level) follows the probe on the face it
 // came in by, shows no proxy and pushes nothing. When the strength comes
 // back the push points out of that face, even with the probe past the
