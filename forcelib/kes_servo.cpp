@@ -274,12 +274,17 @@ void CKesServo::MatchTracks(const KesSnapshot& snapshot, std::chrono::nanosecond
     // the snapshot's effects, fading out: the application may draw the
     // window between deleting the old effects and starting the new ones,
     // and a wall that pushes nothing (the Off level) still has a proxy to
-    // hand over. Closing the device ends every force at once.
+    // hand over. Closing the device ends every force at once. Changes that
+    // come faster than the hand-over time could pile up more tracks than
+    // are reserved: those that went longest ago end at once instead.
     const bool bFade = !snapshot.bClosed && m_settings.handOverTime.count() > 0;
     for (std::size_t j = 0; j < m_tracks.size() && bFade; ++j) {
         const KesTrackedEffect& old = m_tracks[j];
         if (m_claimed[j] != 0) {
             continue;
+        }
+        if (m_spareTracks.size() >= kTracksReserved) {
+            break;
         }
         TrackLife life = m_life[j];
         if (!life.bLeaving) {

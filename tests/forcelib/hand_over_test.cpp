@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "allocation_counter.h"
+#include "forcelib/kes_ellipse.h"
 #include "hand_loop.h"
 #include "platform/resource_ids.h"
 
@@ -279,5 +281,53 @@ TEST_P(AboutBox, WallPushesBackOutTheWayItCame)
 }
 
 INSTANTIATE_TEST_SUITE_P(HandOver, AboutBox, ::testing::ValuesIn(kWalls), WallName);
+
+// The servo ticks on a thread that must never wait for the allocator: it
+// hands walls over, fades them out and drops them without allocating, also
+// when the changes come faster than the hand-over time.
+TEST(HandOverAllocation, ServoAllocatesNothingThroughChanges)
+{
+    HandLoop loop(ID_VIEW_EDGES, 100, KesServoSettings{});
+    loop.SetGrip(handloop::kGripSpringNPerM, kGripDampingNsPerM);
+    loop.Place({720, 115}, {});
+    loop.SetAnchor({690, 115}, {});  // leaning on the disc
+    std::size_t nAllocations = 0;
+    const auto run = [&](int ticks) {
+        for (int i = 0; i < ticks; ++i) {
+            const std::size_t before = AllocationCount();
+            loop.Step();
+            nAllocations += AllocationCount() - before;
+        }
+    };
+    run(100);
+    struct Step {
+        UINT nScene;
+        int percent;
+        int ticks;  // before the next change
+    };
+    const Step steps[] = {
+        {ID_VIEW_EDGES, 58, 300},     {ID_VIEW_EDGES, 0, 20},    {ID_VIEW_EDGES, 100, 300},
+        {ID_VIEW_TEXTURES, 100, 100}, {ID_VIEW_EDGES, 100, 300},
+    };
+    for (const Step& s : steps) {
+        loop.Rebuild(s.nScene, s.percent);
+        run(s.ticks);
+    }
+    for (int i = 0; i < 200; ++i) {  // a storm of scene changes, one a tick
+        loop.Rebuild(i % 2 == 0 ? ID_VIEW_TEXTURES : ID_VIEW_EDGES, 100);
+        run(1);
+    }
+    // Walls that come and go in ever new places, faster than they fade:
+    // more than the servo keeps tracks for.
+    for (LONG x = 0; x < 200; ++x) {
+        CKesEllipse disc;
+        disc.Initialize(&loop.Device(), 50, 50, -10000, 20, 10000, 102, 0, POINT{x, 600}, nullptr,
+                        0, 0);
+        disc.Start(KES_INFINITE, 0, TRUE);
+        run(1);
+    }
+    run(500);
+    EXPECT_EQ(nAllocations, 0u);
+}
 
 }  // namespace
