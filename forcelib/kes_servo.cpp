@@ -226,9 +226,8 @@ void CKesServo::MatchTracks(const KesSnapshot& snapshot, std::chrono::nanosecond
             m_claimed[j] = 1;
             TrackLife life = m_life[j];
             m_spareTracks.push_back(*it);
-            if (life.bLeaving) {
+            if (it->bLeaving) {
                 // Started again while it faded: it ramps back from there.
-                life.bLeaving = false;
                 m_spareTracks.back().bLeaving = false;
                 life.rampStart = RampStartFor(it->dGain, m_settings.rampTime, now);
             }
@@ -287,8 +286,7 @@ void CKesServo::MatchTracks(const KesSnapshot& snapshot, std::chrono::nanosecond
             break;
         }
         TrackLife life = m_life[j];
-        if (!life.bLeaving) {
-            life.bLeaving = true;
+        if (!old.bLeaving) {
             life.leftAt = now;
             life.dLeaveGain = old.dGain;
             life.bHandingOver = false;  // its model holds the strengths it had
@@ -330,7 +328,7 @@ KesSceneForce CKesServo::Render(std::chrono::nanoseconds now, const KesProbe& pr
         t.at.y1 = StepToward(t.at.y1, target.y1, step);
         bChanging = bChanging || t.at.x0 != target.x0 || t.at.y0 != target.y0 ||
                     t.at.x1 != target.x1 || t.at.y1 != target.y1;
-        if (life.bLeaving) {
+        if (t.bLeaving) {
             const double faded = Seconds(now - life.leftAt) / Seconds(m_settings.handOverTime);
             t.dGain = life.dLeaveGain * std::clamp(1.0 - faded, 0.0, 1.0);
             bChanging = true;

@@ -130,8 +130,8 @@ private:
         // over: its own stiffness of 0 no longer tells where they lie.
         bool bKeepFaces = false;
         KesWallModel faces;
-        // Gone from the snapshot: fading out from dLeaveGain since leftAt.
-        bool bLeaving = false;
+        // Gone from the snapshot (KesTrackedEffect::bLeaving): fading out
+        // from dLeaveGain since leftAt.
         std::chrono::nanoseconds leftAt{0};
         double dLeaveGain = 0.0;
     };
@@ -144,7 +144,7 @@ private:
     std::size_t m_nLive = 0;
     std::vector<KesTrackedEffect> m_spareTracks;
     std::vector<TrackLife> m_spareLife;
-    std::vector<unsigned char> m_claimed;
+    std::vector<unsigned char> m_claimed;  // MatchTracks: the old tracks already taken
     // Recent positions, oldest first, for the velocity estimate.
     std::vector<double> m_histX, m_histY, m_histT;
     bool m_bHaveLast = false;
