@@ -113,6 +113,7 @@ void CKesDeviceCore::Republish()
 void CKesDeviceCore::RepublishLocked()
 {
     auto* pNew = new KesSnapshot;
+    pNew->bClosed = !m_bOpen;
     pNew->effects.reserve(m_running.size());
     for (const CKesEffect* pEffect : m_running) {
         KesEffectModel model;

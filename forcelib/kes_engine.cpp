@@ -166,7 +166,8 @@ bool FirstCrossing(Vec u0, Vec u1, double r, Vec& at)
 }
 
 // A wall of no stiffness or no saturation (a shape at the Off level, or a
-// shape that only carries a condition) holds nothing and has no proxy.
+// shape that only carries a condition) holds nothing and shows no proxy;
+// its proxy still follows the probe.
 bool CanPush(const KesWallModel& wall)
 {
     return (wall.aStiffness[0] > 0.0 && wall.aSaturation[0] > 0.0) ||
@@ -336,7 +337,7 @@ void EllipseTracked(const KesWallModel& wall, const KesPlacement& at, const KesP
     const Vec u = Measured(wall, at, probe.x, probe.y);
     const double d = std::hypot(u.x, u.y);
     bInside = wall.dOutline > 0.0 && d <= wall.dOutline;
-    if (!CanPush(wall) || !EllipseSolidAt(wall, d)) {
+    if (!EllipseSolidAt(wall, d)) {
         state.bContact = false;
         return;
     }
@@ -375,6 +376,9 @@ void EllipseTracked(const KesWallModel& wall, const KesPlacement& at, const KesP
     const bool bFollows = d > 0.0 && u.x * state.ref.x + u.y * state.ref.y > 0.0;
     if (bFollows) {
         state.ref = KesPoint{u.x / d, u.y / d};
+    }
+    if (!CanPush(wall)) {
+        return;  // followed, so that the face of entry is known when it pushes again
     }
     const double face = state.face == 0 ? wall.dOuter : wall.dInner;
     out.bContact = true;
@@ -522,7 +526,7 @@ void EnclosureTracked(const KesWallModel& wall, const KesPlacement& at, const Ke
 {
     bInside = InRect(probe.x, probe.y, at.x0, at.y0, at.x1, at.y1);
     const EnclosureFrame f = FrameOf(wall, at);
-    if (!CanPush(wall) || !EnclosureSolidAt(wall, f, probe.x, probe.y)) {
+    if (!EnclosureSolidAt(wall, f, probe.x, probe.y)) {
         state.bContact = false;
         return;
     }
@@ -534,6 +538,9 @@ void EnclosureTracked(const KesWallModel& wall, const KesPlacement& at, const Ke
         }
         state.face = face;
         state.bContact = true;
+    }
+    if (!CanPush(wall)) {
+        return;  // followed, so that the face of entry is known when it pushes again
     }
     // The proxy stays on its face, level with the probe.
     KesPoint proxy{probe.x, probe.y};
@@ -785,13 +792,20 @@ bool KesFindCrease(const KesEffectModel& a, const KesPlacement& atA, const KesEf
     return true;
 }
 
-KesSceneForce KesRenderScene(const KesSnapshot& snapshot, KesTrackedEffect* pTracks,
-                             const KesProbe& probe, const KesRenderLimits& limits)
+namespace {
+
+// The scene with memory; the i-th track renders pModels[i], or its own
+// model when pModels is null (copying a snapshot's models into the tracks
+// at every call would cost more than rendering them).
+KesSceneForce RenderWith(KesTrackedEffect* pTracks, std::size_t n, const KesEffectModel* pModels,
+                         const KesProbe& probe, const KesRenderLimits& limits)
 {
-    const std::size_t n = snapshot.effects.size();
+    const auto modelOf = [&](std::size_t i) -> const KesEffectModel& {
+        return pModels != nullptr ? pModels[i] : pTracks[i].model;
+    };
     for (std::size_t i = 0; i < n; ++i) {
         KesTrackedEffect& t = pTracks[i];
-        t.out = KesEvaluateTracked(snapshot.effects[i], t.at, probe, t.proxy, limits);
+        t.out = KesEvaluateTracked(modelOf(i), t.at, probe, t.proxy, limits);
     }
     // A proxy inside another wall's solid part is no place to rest: where
     // two walls overlap only the points outside both hold the probe.
@@ -799,11 +813,11 @@ KesSceneForce KesRenderScene(const KesSnapshot& snapshot, KesTrackedEffect* pTra
         for (std::size_t j = i + 1; j < n && pTracks[i].out.bContact; ++j) {
             KesTrackedEffect& a = pTracks[i];
             KesTrackedEffect& b = pTracks[j];
-            if (!b.out.bContact) {
+            if (!b.out.bContact || a.bLeaving != b.bLeaving) {
                 continue;
             }
-            const KesEffectModel& ma = snapshot.effects[i];
-            const KesEffectModel& mb = snapshot.effects[j];
+            const KesEffectModel& ma = modelOf(i);
+            const KesEffectModel& mb = modelOf(j);
             const bool bAInB = StrictlyInSolid(mb.wall, b.at, a.out.proxy);
             const bool bBInA = StrictlyInSolid(ma.wall, a.at, b.out.proxy);
             KesPoint crease;
@@ -854,6 +868,115 @@ KesSceneForce KesRenderScene(const KesSnapshot& snapshot, KesTrackedEffect* pTra
     // Clamp the length, not each axis, so that the direction is kept.
     result.force = KesClampMagnitude(result.force, kKesFullForce);
     return result;
+}
+
+}  // namespace
+
+KesSceneForce KesRenderScene(const KesSnapshot& snapshot, KesTrackedEffect* pTracks,
+                             const KesProbe& probe, const KesRenderLimits& limits)
+{
+    return RenderWith(pTracks, snapshot.effects.size(), snapshot.effects.data(), probe, limits);
+}
+
+KesSceneForce KesRenderTracks(KesTrackedEffect* pTracks, std::size_t n, const KesProbe& probe,
+                              const KesRenderLimits& limits)
+{
+    return RenderWith(pTracks, n, nullptr, probe, limits);
+}
+
+bool KesWallPushes(const KesWallModel& wall) { return CanPush(wall); }
+
+bool KesEffectPlays(const KesEffectModel& model)
+{
+    const KesConditionModel& c = model.inner;
+    const auto axisPulls = [](const KesGridAxisModel& a) {
+        return a.dSpacing > 0.0 && a.dPeak > 0.0 && a.dSaturation > 0.0;
+    };
+    bool bCondition = false;
+    switch (c.kind) {
+    case KesConditionModel::Kind::None:
+        break;
+    case KesConditionModel::Kind::Damper:
+        bCondition = c.damper.dSaturation > 0.0 &&
+                     (c.damper.dGainPerSpeedX > 0.0 || c.damper.dGainPerSpeedY > 0.0);
+        break;
+    case KesConditionModel::Kind::Grid:
+        bCondition = axisPulls(c.gridX) || axisPulls(c.gridY);
+        break;
+    }
+    return bCondition || (model.wall.kind != KesWallModel::Kind::None && CanPush(model.wall));
+}
+
+bool KesSameOutline(const KesWallModel& a, const KesWallModel& b)
+{
+    if (a.kind != b.kind) {
+        return false;
+    }
+    switch (a.kind) {
+    case KesWallModel::Kind::None:
+        return true;
+    case KesWallModel::Kind::Ellipse:
+        return a.sx == b.sx && a.sy == b.sy && a.dOutline == b.dOutline &&
+               a.dHalfWidth == b.dHalfWidth && a.dHalfHeight == b.dHalfHeight &&
+               a.dOuter - a.dInner == b.dOuter - b.dInner;
+    case KesWallModel::Kind::Enclosure:
+        return a.aDepth[0] == b.aDepth[0] && a.aDepth[1] == b.aDepth[1];
+    }
+    return false;
+}
+
+bool KesSameFaces(const KesWallModel& a, const KesWallModel& b)
+{
+    return KesSameOutline(a, b) && a.bSolidInside == b.bSolidInside && a.dOuter == b.dOuter &&
+           a.dInner == b.dInner && a.dMiddle == b.dMiddle && a.aOutside[0] == b.aOutside[0] &&
+           a.aOutside[1] == b.aOutside[1];
+}
+
+KesWallModel KesWithFacesOf(const KesWallModel& wall, const KesWallModel& faces)
+{
+    KesWallModel out = faces;
+    for (int i = 0; i < 2; ++i) {
+        out.aStiffness[i] = wall.aStiffness[i];
+        out.aSaturation[i] = wall.aSaturation[i];
+    }
+    return out;
+}
+
+namespace {
+
+double Toward(double from, double to, double w) { return from + w * (to - from); }
+
+void BlendGridAxis(KesGridAxisModel& to, const KesGridAxisModel& from, double w)
+{
+    if (to.dSpacing != from.dSpacing || to.dOffset != from.dOffset ||
+        to.dHalfWidth != from.dHalfWidth) {
+        return;
+    }
+    to.dPeak = Toward(from.dPeak, to.dPeak, w);
+    to.dSaturation = Toward(from.dSaturation, to.dSaturation, w);
+}
+
+}  // namespace
+
+void KesBlendStrengths(KesEffectModel& to, const KesEffectModel& from, double w)
+{
+    for (int i = 0; i < 2; ++i) {
+        to.wall.aStiffness[i] = Toward(from.wall.aStiffness[i], to.wall.aStiffness[i], w);
+        to.wall.aSaturation[i] = Toward(from.wall.aSaturation[i], to.wall.aSaturation[i], w);
+    }
+    KesConditionModel& c = to.inner;
+    const KesConditionModel& f = from.inner;
+    if (c.kind != f.kind) {
+        return;
+    }
+    if (c.kind == KesConditionModel::Kind::Damper) {
+        c.damper.dGainPerSpeedX = Toward(f.damper.dGainPerSpeedX, c.damper.dGainPerSpeedX, w);
+        c.damper.dGainPerSpeedY = Toward(f.damper.dGainPerSpeedY, c.damper.dGainPerSpeedY, w);
+        c.damper.dSaturation = Toward(f.damper.dSaturation, c.damper.dSaturation, w);
+    } else if (c.kind == KesConditionModel::Kind::Grid) {
+        BlendGridAxis(c.gridX, f.gridX, w);
+        BlendGridAxis(c.gridY, f.gridY, w);
+    }
 }
 
 KesWallModel KesMakeEllipseWall(const KesEllipseParams& args)

@@ -6,6 +6,7 @@
 // to any effect, so the servo thread may keep using a model after the user
 // interface has deleted the effect it came from.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -121,6 +122,8 @@ struct KesEffectModel {
 
 struct KesSnapshot {
     std::vector<KesEffectModel> effects;
+    // The device was closed: every force ends at once, none fades out.
+    bool bClosed = false;
 };
 
 // What the stability budget allows at one output rate.
@@ -189,14 +192,22 @@ bool KesFindCrease(const KesEffectModel& a, const KesPlacement& atA, const KesEf
 KesForce KesContactForce(KesPoint proxy, const KesProbe& probe, double dSpring, double dSaturation,
                          const KesRenderLimits& limits, bool bPoint = false);
 
-// One effect of a scene rendered with memory: where it is placed, its proxy
-// state, how much of its force plays (the servo's ramp; 0 when it is over),
-// and its output at the last tick.
+// One effect of a scene rendered with memory: the model it renders, where it
+// is placed, its proxy state, how much of its force plays (the servo's ramp
+// and fade; 0 when it is over), and its output at the last tick.
 struct KesTrackedEffect {
     std::uint64_t id = 0;
+    // The snapshot's model, or what the servo makes of it while one effect
+    // hands its wall over to another (strengths on their way between the
+    // two, faces kept for a wall that pushes nothing), or the last model of
+    // an effect that is fading out.
+    KesEffectModel model;
     KesPlacement at;
     KesProxyState proxy;
     double dGain = 1.0;
+    // Fading out after its effect went. It is no part of the walls that run
+    // now: neither gives way to the other where they overlap.
+    bool bLeaving = false;
     KesEffectOutput out;
 };
 
@@ -206,11 +217,42 @@ struct KesSceneForce {
     KesPoint proxy;  // the proxy of the wall pushing hardest
 };
 
-// The whole scene with memory: tracks[i] belongs to snapshot.effects[i].
-// Resolves creases between overlapping solid walls, sums and clamps to full
-// force.
+// The whole scene with memory, each track rendering its own model. Resolves
+// creases between overlapping solid walls, sums and clamps to full force.
+KesSceneForce KesRenderTracks(KesTrackedEffect* pTracks, std::size_t nTracks, const KesProbe& probe,
+                              const KesRenderLimits& limits);
+// The same for the effects of a snapshot: tracks[i] renders
+// snapshot.effects[i] (its own model is not used).
 KesSceneForce KesRenderScene(const KesSnapshot& snapshot, KesTrackedEffect* pTracks,
                              const KesProbe& probe, const KesRenderLimits& limits);
+
+// Handing a wall over from one effect to another. The application makes
+// every effect anew for a change of strength; where the new wall is the old
+// one in the same place, the servo carries the old proxy over and moves the
+// strengths from the old to the new instead of starting from nothing.
+//
+// A wall of no stiffness or saturation pushes nothing and has no proxy
+// (the Off level, or a shape that only carries a condition). Its proxy
+// still follows the probe, so that it knows the face of entry when the
+// strength comes back.
+bool KesWallPushes(const KesWallModel& wall);
+// True when the effect gives any force at all: its wall pushes or its
+// condition acts.
+bool KesEffectPlays(const KesEffectModel& model);
+// The same kind of wall with the same drawn outline and wall width. A zero
+// stiffness loses the sign that places the wall's faces, so the faces of a
+// wall that pushes nothing are not compared.
+bool KesSameOutline(const KesWallModel& a, const KesWallModel& b);
+// The same outline with every face in the same place: a proxy tracked on
+// one holds on the other. Strengths may differ.
+bool KesSameFaces(const KesWallModel& a, const KesWallModel& b);
+// 'wall' with the faces of 'faces' and its own strengths.
+KesWallModel KesWithFacesOf(const KesWallModel& wall, const KesWallModel& faces);
+// Moves the strengths of 'to' (wall and condition) to where they are a
+// fraction w of the way from those of 'from' (w = 0: all of 'from'),
+// leaving every place and size as they are. A condition of another kind or
+// layout is left as it is.
+void KesBlendStrengths(KesEffectModel& to, const KesEffectModel& from, double w);
 
 // The force of one effect with its wall placed at 'placement'.
 KesForce KesEvaluate(const KesEffectModel& model, const KesPlacement& placement,

@@ -82,9 +82,10 @@ CKesServo::CKesServo(KesDeviceCorePtr pCore, IPointerSource* pPointer, KesServoS
     }
     m_settings.nVelocityWindow = std::clamp(m_settings.nVelocityWindow, 2, 1000);
     m_tracks.reserve(kTracksReserved);
-    m_firstSeen.reserve(kTracksReserved);
+    m_life.reserve(kTracksReserved);
     m_spareTracks.reserve(kTracksReserved);
-    m_spareFirstSeen.reserve(kTracksReserved);
+    m_spareLife.reserve(kTracksReserved);
+    m_claimed.reserve(kTracksReserved);
     const auto window = static_cast<std::size_t>(m_settings.nVelocityWindow);
     m_histX.reserve(window);
     m_histY.reserve(window);
@@ -325,37 +326,128 @@ void CKesServo::Tick(std::chrono::nanoseconds now)
     }
 }
 
+namespace {
+
+// Whether a new effect's wall is the wall of an effect that went: the same
+// outline in the same place, with the same faces, or pushing nothing (then
+// it keeps the old faces, which its zero stiffness no longer tells).
+bool TakesOver(const KesEffectModel& old, const KesEffectModel& model)
+{
+    const KesPlacement& a = old.target;
+    const KesPlacement& b = model.target;
+    return model.wall.kind != KesWallModel::Kind::None && a.x0 == b.x0 && a.y0 == b.y0 &&
+           a.x1 == b.x1 && a.y1 == b.y1 && KesSameOutline(old.wall, model.wall) &&
+           (KesSameFaces(old.wall, model.wall) || !KesWallPushes(model.wall));
+}
+
+// The moment a ramp over 'ramp' would have started to be at 'gain' now.
+std::chrono::nanoseconds RampStartFor(double gain, std::chrono::nanoseconds ramp,
+                                      std::chrono::nanoseconds now)
+{
+    return now - std::chrono::nanoseconds(
+                     std::llround(std::clamp(gain, 0.0, 1.0) * static_cast<double>(ramp.count())));
+}
+
+}  // namespace
+
 void CKesServo::MatchTracks(const KesSnapshot& snapshot, std::chrono::nanoseconds now)
 {
     const std::size_t n = snapshot.effects.size();
-    bool bSame = m_tracks.size() == n;
+    bool bSame = m_nLive == n && !(snapshot.bClosed && m_tracks.size() > n);
     for (std::size_t i = 0; i < n && bSame; ++i) {
         bSame = m_tracks[i].id == snapshot.effects[i].id;
     }
     if (bSame) {
         return;
     }
-    // Effects that are gone are forgotten, so that nothing of theirs is
-    // reused; a new effect appears where it was placed.
+    const auto inSnapshot = [&](std::uint64_t id) {
+        return std::any_of(snapshot.effects.begin(), snapshot.effects.end(),
+                           [id](const KesEffectModel& m) { return m.id == id; });
+    };
     m_spareTracks.clear();
-    m_spareFirstSeen.clear();
+    m_spareLife.clear();
+    m_claimed.assign(m_tracks.size(), 0);
     for (const KesEffectModel& model : snapshot.effects) {
-        auto it = std::find_if(m_tracks.begin(), m_tracks.end(),
-                               [&](const KesTrackedEffect& t) { return t.id == model.id; });
-        if (it == m_tracks.end()) {
-            KesTrackedEffect t;
-            t.id = model.id;
-            t.at = model.target;
-            m_spareTracks.push_back(t);
-            m_spareFirstSeen.push_back(now);
-        } else {
+        const auto it = std::find_if(m_tracks.begin(), m_tracks.end(),
+                                     [&](const KesTrackedEffect& t) { return t.id == model.id; });
+        if (it != m_tracks.end()) {
+            const auto j = static_cast<std::size_t>(it - m_tracks.begin());
+            m_claimed[j] = 1;
+            TrackLife life = m_life[j];
             m_spareTracks.push_back(*it);
-            m_spareFirstSeen.push_back(
-                m_firstSeen[static_cast<std::size_t>(it - m_tracks.begin())]);
+            if (it->bLeaving) {
+                // Started again while it faded: it ramps back from there.
+                m_spareTracks.back().bLeaving = false;
+                life.rampStart = RampStartFor(it->dGain, m_settings.rampTime, now);
+            }
+            m_spareLife.push_back(life);
+            continue;
         }
+        KesTrackedEffect t;
+        t.id = model.id;
+        t.model = model;
+        t.at = model.target;
+        TrackLife life;
+        life.started = now;
+        life.rampStart = now;
+        for (std::size_t j = 0; j < m_tracks.size(); ++j) {
+            const KesTrackedEffect& old = m_tracks[j];
+            if (m_claimed[j] != 0 || inSnapshot(old.id) || !TakesOver(old.model, model)) {
+                continue;
+            }
+            // The wall stays where it was, its proxy on the face the probe
+            // came in by.
+            m_claimed[j] = 1;
+            t.at = old.at;
+            t.proxy = old.proxy;
+            if (KesEffectPlays(old.model)) {
+                // From the old strengths to the new ones, the ramp going on
+                // from where the old one's had got to. After a wall that gave
+                // nothing (the Off level) it ramps in from nothing.
+                life.bHandingOver = m_settings.handOverTime.count() > 0;
+                life.handOver = now;
+                life.from = old.model;
+                life.rampStart = RampStartFor(old.dGain, m_settings.rampTime, now);
+            }
+            if (!KesWallPushes(model.wall) && !KesSameFaces(old.model.wall, model.wall)) {
+                life.bKeepFaces = true;
+                life.faces = old.model.wall;
+            }
+            break;
+        }
+        m_spareTracks.push_back(t);
+        m_spareLife.push_back(life);
     }
+    // What went with no successor yet stays for the hand-over time after
+    // the snapshot's effects, fading out: the application may draw the
+    // window between deleting the old effects and starting the new ones,
+    // and a wall that pushes nothing (the Off level) still has a proxy to
+    // hand over. Closing the device ends every force at once. Changes that
+    // come faster than the hand-over time could pile up more tracks than
+    // are reserved: those that went longest ago end at once instead.
+    const bool bFade = !snapshot.bClosed && m_settings.handOverTime.count() > 0;
+    for (std::size_t j = 0; j < m_tracks.size() && bFade; ++j) {
+        const KesTrackedEffect& old = m_tracks[j];
+        if (m_claimed[j] != 0) {
+            continue;
+        }
+        if (m_spareTracks.size() >= kTracksReserved) {
+            break;
+        }
+        TrackLife life = m_life[j];
+        if (!old.bLeaving) {
+            life.leftAt = now;
+            life.dLeaveGain = old.dGain;
+            life.bHandingOver = false;  // its model holds the strengths it had
+            life.bKeepFaces = false;
+        }
+        m_spareTracks.push_back(old);
+        m_spareTracks.back().bLeaving = true;
+        m_spareLife.push_back(life);
+    }
+    m_nLive = n;
     m_tracks.swap(m_spareTracks);
-    m_firstSeen.swap(m_spareFirstSeen);
+    m_life.swap(m_spareLife);
 }
 
 KesSceneForce CKesServo::Render(std::chrono::nanoseconds now, const KesProbe& probe,
@@ -364,28 +456,67 @@ KesSceneForce CKesServo::Render(std::chrono::nanoseconds now, const KesProbe& pr
     const KesSnapshot* pSnapshot = m_pCore->AcquireSnapshot();
     MatchTracks(*pSnapshot, now);
     const double step = m_settings.dMaxStepPixels;
+    std::size_t nKept = m_nLive;
     for (std::size_t i = 0; i < m_tracks.size(); ++i) {
-        const KesEffectModel& model = pSnapshot->effects[i];
         KesTrackedEffect& t = m_tracks[i];
-        t.at.x0 = StepToward(t.at.x0, model.target.x0, step);
-        t.at.y0 = StepToward(t.at.y0, model.target.y0, step);
-        t.at.x1 = StepToward(t.at.x1, model.target.x1, step);
-        t.at.y1 = StepToward(t.at.y1, model.target.y1, step);
-        bChanging = bChanging || t.at.x0 != model.target.x0 || t.at.y0 != model.target.y0 ||
-                    t.at.x1 != model.target.x1 || t.at.y1 != model.target.y1;
-        const std::chrono::nanoseconds age = now - m_firstSeen[i];
-        if (model.durationNs > 0 && age.count() >= model.durationNs) {
+        TrackLife& life = m_life[i];
+        if (i < m_nLive) {
+            t.model = pSnapshot->effects[i];
+            if (life.bKeepFaces) {
+                if (!KesWallPushes(t.model.wall) && KesSameOutline(t.model.wall, life.faces)) {
+                    t.model.wall = KesWithFacesOf(t.model.wall, life.faces);
+                } else {
+                    life.bKeepFaces = false;
+                }
+            }
+        }
+        const KesPlacement& target = t.model.target;
+        t.at.x0 = StepToward(t.at.x0, target.x0, step);
+        t.at.y0 = StepToward(t.at.y0, target.y0, step);
+        t.at.x1 = StepToward(t.at.x1, target.x1, step);
+        t.at.y1 = StepToward(t.at.y1, target.y1, step);
+        bChanging = bChanging || t.at.x0 != target.x0 || t.at.y0 != target.y0 ||
+                    t.at.x1 != target.x1 || t.at.y1 != target.y1;
+        if (t.bLeaving) {
+            const double faded = Seconds(now - life.leftAt) / Seconds(m_settings.handOverTime);
+            t.dGain = life.dLeaveGain * std::clamp(1.0 - faded, 0.0, 1.0);
+            bChanging = true;
+            if (faded < 1.0) {
+                if (nKept != i) {
+                    m_tracks[nKept] = t;
+                    m_life[nKept] = life;
+                }
+                ++nKept;
+            }
+            continue;
+        }
+        const std::chrono::nanoseconds age = now - life.started;
+        if (t.model.durationNs > 0 && age.count() >= t.model.durationNs) {
             t.dGain = 0.0;
             continue;
         }
         // A limited duration runs out at a time of its own.
-        bChanging = bChanging || model.durationNs > 0;
+        bChanging = bChanging || t.model.durationNs > 0;
         t.dGain = m_settings.rampTime.count() <= 0
                       ? 1.0
-                      : std::clamp(Seconds(age) / Seconds(m_settings.rampTime), 0.0, 1.0);
+                      : std::clamp(Seconds(now - life.rampStart) / Seconds(m_settings.rampTime),
+                                   0.0, 1.0);
         bChanging = bChanging || t.dGain < 1.0;
+        if (life.bHandingOver) {
+            const double w = Seconds(now - life.handOver) / Seconds(m_settings.handOverTime);
+            if (w >= 1.0) {
+                life.bHandingOver = false;
+            } else {
+                KesBlendStrengths(t.model, life.from, std::max(w, 0.0));
+                bChanging = true;
+            }
+        }
     }
-    const KesSceneForce scene = KesRenderScene(*pSnapshot, m_tracks.data(), probe, m_limits);
+    // Tracks that have faded out are dropped; erasing from the end never
+    // allocates.
+    m_tracks.erase(m_tracks.begin() + static_cast<std::ptrdiff_t>(nKept), m_tracks.end());
+    m_life.erase(m_life.begin() + static_cast<std::ptrdiff_t>(nKept), m_life.end());
+    const KesSceneForce scene = KesRenderTracks(m_tracks.data(), m_tracks.size(), probe, m_limits);
     m_pCore->ReleaseSnapshot();
     return scene;
 }

@@ -25,6 +25,12 @@ struct KesServoSettings {
     // after the servo first sees it, so neither a device start nor a new
     // scene under the hand is felt as a blow.
     std::chrono::nanoseconds rampTime = std::chrono::milliseconds(1500);
+    // A new effect whose wall is one that just went, in the same place (a
+    // change of strength makes every effect anew), takes over that wall's
+    // proxy and moves from the old strengths to its own over this time,
+    // without letting go. An effect that goes with no such successor fades
+    // out over the same time.
+    std::chrono::nanoseconds handOverTime = std::chrono::milliseconds(250);
     // When an effect is moved, its wall follows at most this far per tick
     // on each axis, in pixels: a window move is never felt as a kick.
     double dMaxStepPixels = 2.0;
@@ -108,7 +114,9 @@ public:
 private:
     KesSceneForce Render(std::chrono::nanoseconds now, const KesProbe& probe, bool& bChanging);
     // Lines the tracks up with the snapshot's effects, keeping each effect's
-    // placement and proxy memory.
+    // placement and proxy memory, handing the walls of effects that went
+    // over to new ones in the same place, and keeping the others to fade out
+    // after the snapshot's.
     void MatchTracks(const KesSnapshot& snapshot, std::chrono::nanoseconds now);
     void UpdateVelocity(std::chrono::nanoseconds now, double x, double y);
     // Reads the pointer; true when it gave a position. Notes a new report
@@ -129,12 +137,34 @@ private:
 
     KesRenderLimits m_limits;
 
+    // What the servo keeps of a track beside what it renders.
+    struct TrackLife {
+        std::chrono::nanoseconds started{0};    // a limited duration runs from here
+        std::chrono::nanoseconds rampStart{0};  // the ramp from nothing runs from here
+        // Since handOver the strengths move from those of 'from', the
+        // effect whose wall this one took over.
+        bool bHandingOver = false;
+        std::chrono::nanoseconds handOver{0};
+        KesEffectModel from;
+        // A wall that pushes nothing keeps the faces of the wall it took
+        // over: its own stiffness of 0 no longer tells where they lie.
+        bool bKeepFaces = false;
+        KesWallModel faces;
+        // Gone from the snapshot (KesTrackedEffect::bLeaving): fading out
+        // from dLeaveGain since leftAt.
+        std::chrono::nanoseconds leftAt{0};
+        double dLeaveGain = 0.0;
+    };
+
     // Loop state, touched only by the ticking thread. m_tracks[i] belongs to
-    // the i-th effect of the snapshot last rendered; m_firstSeen likewise.
+    // the i-th effect of the snapshot last rendered for i < m_nLive; the
+    // tracks after those fade out. m_life[i] goes with m_tracks[i].
     std::vector<KesTrackedEffect> m_tracks;
-    std::vector<std::chrono::nanoseconds> m_firstSeen;
+    std::vector<TrackLife> m_life;
+    std::size_t m_nLive = 0;
     std::vector<KesTrackedEffect> m_spareTracks;
-    std::vector<std::chrono::nanoseconds> m_spareFirstSeen;
+    std::vector<TrackLife> m_spareLife;
+    std::vector<unsigned char> m_claimed;  // MatchTracks: the old tracks already taken
     // Recent positions, oldest first, for the velocity estimate.
     std::vector<double> m_histX, m_histY, m_histT;
     bool m_bHaveLast = false;

@@ -231,4 +231,101 @@ TEST(RenderLimits, FollowTheOutputAndProbeRates)
     EXPECT_NEAR(detent.inner.x, -1000.0, 1e-6);
 }
 
+// When one wall is another made anew: the shapes pass the same sizes at
+// every force level, but the sign of the stiffness places the faces and a
+// stiffness of 0 (the Off level) has no sign.
+struct WallPairCase {
+    const char* name;
+    KesEllipseParams a;
+    KesEllipseParams b;
+    bool bSameOutline;
+    bool bSameFaces;
+};
+
+void PrintTo(const WallPairCase& c, std::ostream* os) { *os << c.name; }
+
+KesEllipseParams Disc(LONG lStiffness, DWORD dwSaturation = 10000, DWORD dwWidth = 150,
+                      DWORD dwWallWidth = 73)
+{
+    KesEllipseParams p;
+    p.dwWidth = p.dwHeight = dwWidth;
+    p.lStiffness = lStiffness;
+    p.dwWallWidth = dwWallWidth;
+    p.dwSaturation = dwSaturation;
+    p.dwWallMask = 255;
+    return p;
+}
+
+class WallPair : public ::testing::TestWithParam<WallPairCase> {};
+
+TEST_P(WallPair, OutlineAndFacesAgreeOnlyWhereTheyShould)
+{
+    const WallPairCase& c = GetParam();
+    const KesWallModel a = KesMakeEllipseWall(c.a);
+    const KesWallModel b = KesMakeEllipseWall(c.b);
+    EXPECT_EQ(KesSameOutline(a, b), c.bSameOutline);
+    EXPECT_EQ(KesSameOutline(b, a), c.bSameOutline);
+    EXPECT_EQ(KesSameFaces(a, b), c.bSameFaces);
+    EXPECT_EQ(KesSameFaces(b, a), c.bSameFaces);
+    // Faces taken over keep the strengths they are given.
+    const KesWallModel taken = KesWithFacesOf(b, a);
+    EXPECT_TRUE(KesSameFaces(taken, a));
+    EXPECT_EQ(taken.aStiffness[0], b.aStiffness[0]);
+    EXPECT_EQ(taken.aSaturation[0], b.aSaturation[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Discs, WallPair,
+    ::testing::Values(
+        WallPairCase{"MaximumAndMedium", Disc(-10000), Disc(-5800, 5800), true, true},
+        WallPairCase{"MaximumAndOff", Disc(-10000), Disc(0, 0), true, false},
+        WallPairCase{"RingMaximumAndOff", Disc(7500), Disc(0, 0), true, true},
+        WallPairCase{"OtherSize", Disc(-10000), Disc(-10000, 10000, 200), false, false},
+        WallPairCase{"OtherWallWidth", Disc(-10000), Disc(-10000, 10000, 150, 40), false, false}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+// A wall that pushes nothing, and an effect that gives nothing at all.
+TEST(WallPair, PushingAndPlayingNeedStiffnessAndSaturation)
+{
+    EXPECT_TRUE(KesWallPushes(KesMakeEllipseWall(Disc(-10000))));
+    EXPECT_FALSE(KesWallPushes(KesMakeEllipseWall(Disc(0, 10000))));
+    EXPECT_FALSE(KesWallPushes(KesMakeEllipseWall(Disc(-10000, 0))));
+    KesEffectModel box;  // a Textures box: walls of no stiffness carrying detents
+    KesEnclosureParams rect;
+    rect.rc = RECT{0, 0, 100, 100};
+    rect.dwTopBottomWallWidth = rect.dwLeftRightWallWidth = 50;
+    rect.dwTopBottomSaturation = rect.dwLeftRightSaturation = 10000;
+    rect.dwWallMask = kKesSolidWallMask;
+    box.wall = KesMakeEnclosureWall(rect);
+    EXPECT_FALSE(KesEffectPlays(box));
+    box.inner = KesMakeGrid(8, 8, 5000, 0, 0, 0, 5000, 0);
+    EXPECT_TRUE(KesEffectPlays(box));
+    box.inner = KesMakeGrid(8, 8, 0, 0, 0, 0, 0, 0);  // the Off level
+    EXPECT_FALSE(KesEffectPlays(box));
+}
+
+// Handing over moves every strength and nothing else.
+TEST(WallPair, BlendMovesStrengthsOnly)
+{
+    KesEffectModel from;
+    from.wall = KesMakeEllipseWall(Disc(-10000));
+    from.inner = KesMakeDamper(6000, 10000, 1, 3, 1, 1);
+    KesEffectModel to;
+    to.wall = KesMakeEllipseWall(Disc(-5800, 5800));
+    to.inner = KesMakeDamper(6000, 5800, 1, 3, 1, 1);
+    KesBlendStrengths(to, from, 0.25);
+    EXPECT_NEAR(to.wall.aStiffness[0], 1000.0 - 0.25 * 420.0, 1e-9);
+    EXPECT_NEAR(to.wall.aSaturation[0], 10000.0 - 0.25 * 4200.0, 1e-9);
+    EXPECT_NEAR(to.inner.damper.dSaturation, 10000.0 - 0.25 * 4200.0, 1e-9);
+    EXPECT_TRUE(KesSameFaces(to.wall, from.wall));
+
+    // Detents laid out otherwise are not blended into each other.
+    KesEffectModel fine;
+    fine.inner = KesMakeGrid(8, 8, 5000, 0, 0, 0, 5000, 0);
+    KesEffectModel coarse;
+    coarse.inner = KesMakeGrid(25, 25, 5000, 0, 0, 0, 2000, 0);
+    KesBlendStrengths(coarse, fine, 0.5);
+    EXPECT_EQ(coarse.inner.gridX.dSaturation, 2000.0);
+}
+
 }  // namespace

@@ -137,19 +137,26 @@ private:
     bool m_bSent = false;
 };
 
+// The servo with every wall at full strength from its first tick.
+inline KesServoSettings NoRamp()
+{
+    KesServoSettings settings;
+    settings.rampTime = std::chrono::nanoseconds(0);
+    return settings;
+}
+
 // One demo scene at a strength level on a device ticked by hand, with the
 // hand in the loop.
 class HandLoop {
 public:
-    HandLoop(UINT nScene, int percent, const RateCase& rates = kTicking)
+    HandLoop(UINT nScene, int percent, const RateCase& rates = kTicking,
+             KesServoSettings settings = NoRamp())
         : m_percent(percent),
           m_rates(rates),
           m_output(rates.outputHz)
     {
         m_device.Core()->Open();
         BuildAndStartScene(&m_scene, nScene, &m_device);
-        KesServoSettings settings;
-        settings.rampTime = std::chrono::nanoseconds(0);
         settings.dOutputRateHz = rates.outputHz;
         settings.bMayRest = rates.bResting;
         settings.dOutputDeadband = rates.outputHz < 1000.0 ? HeldOutput::kMinChange : 0.0;
@@ -157,6 +164,10 @@ public:
         m_pServo->SetOutputSink(&m_output);
         m_pointer.SetMoveListener(m_device.Core().get());
         m_samplePeriodNs = std::llround(1e9 / rates.positionHz);
+    }
+    HandLoop(UINT nScene, int percent, KesServoSettings settings)
+        : HandLoop(nScene, percent, kTicking, settings)
+    {
     }
     ~HandLoop()
     {
@@ -217,6 +228,16 @@ public:
             m_work += Dot(m_force, dx);
             m_ns += kSubstepNs;
         }
+    }
+
+    // What the Forces and scene commands do: the strength is set and the
+    // scene built again, every effect deleted and made anew. (The
+    // application draws the window in between; a test that wants ticks
+    // there clears Scene() and steps first.)
+    void Rebuild(UINT nScene, int percent)
+    {
+        g_nForcePercent = percent;  // m_percent puts the first one back
+        BuildAndStartScene(&m_scene, nScene, &m_device);
     }
 
     // One tick with the probe put at a whole-pixel point, the hand left out.

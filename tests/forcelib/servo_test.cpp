@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,14 +112,201 @@ TEST_F(ServoTest, TotalIsClampedByMagnitudeKeepingItsDirection)
     EXPECT_LT(f.x, 0.0);
 }
 
-TEST_F(ServoTest, DeletedEffectContributesNothingFromTheNextTick)
+// How an effect's force ends: one that goes with nothing to take its place
+// fades out over the hand-over time; with none, or when the device closes,
+// it ends at the next tick.
+struct EndingCase {
+    const char* name;
+    enum class Way { Delete, Close } way;
+    int handOverMs;
+    bool bFades;
+};
+
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
+
+class EffectEnding : public ServoTest, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(EffectEnding, FadesOutOnlyWhenItGoesAlone)
+{
+    const EndingCase& c = GetParam();
+    KesServoSettings settings = NoRamp();
+    settings.handOverTime = milliseconds(c.handOverMs);
+    MakeServo(settings);
+    auto disc = StartDisc();
+    m_pointer.MoveTo(590, 500);  // 10 px deep: 1000 units
+    EXPECT_NEAR(TickAt(1).x, 1000.0, 1e-6);
+    switch (c.way) {
+    case EndingCase::Way::Delete:
+        disc.reset();
+        break;
+    case EndingCase::Way::Close:
+        m_device.Core()->Close();
+        break;
+    }
+    if (!c.bFades) {
+        EXPECT_EQ(Length(TickAt(2)), 0.0);
+        return;
+    }
+    // Linear from where it was, as long as the hand-over time.
+    for (const int ms : {0, c.handOverMs / 4, c.handOverMs / 2, c.handOverMs - 1}) {
+        const double expected = 1000.0 * (1.0 - static_cast<double>(ms) / c.handOverMs);
+        EXPECT_NEAR(TickAt(2 + ms).x, expected, 1e-6) << ms << " ms after";
+    }
+    EXPECT_EQ(Length(TickAt(2 + c.handOverMs)), 0.0);
+    EXPECT_EQ(Length(TickAt(3 + c.handOverMs)), 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, EffectEnding,
+    ::testing::Values(EndingCase{"Deleted", EndingCase::Way::Delete, 250, true},
+                      EndingCase{"DeletedWithNoHandOverTime", EndingCase::Way::Delete, 0, false},
+                      EndingCase{"DeviceClosed", EndingCase::Way::Close, 250, false}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+// The application makes every effect anew for a change of strength. A new
+// wall that is an old one in the same place takes over its proxy and moves
+// from the old strength to its own over the hand-over time; any other new
+// wall ramps in from nothing while the old one fades out.
+struct SuccessorCase {
+    const char* name;
+    LONG lStiffness;  // of the new disc; the old one is -1000 (100 units per px)
+    POINT ptCenter;   // of the new disc; the old one is at (500, 500)
+    double from;      // force at the hand-over's first tick
+    double to;        // force once it is over
+    bool bHandsOver;  // false: the old wall fades out, the new one ramps in
+};
+
+void PrintTo(const SuccessorCase& c, std::ostream* os) { *os << c.name; }
+
+class WallSuccessor : public ServoTest, public ::testing::WithParamInterface<SuccessorCase> {};
+
+TEST_P(WallSuccessor, TakesOverTheSameWallWithoutLettingGo)
+{
+    const SuccessorCase& c = GetParam();
+    KesServoSettings settings;  // the 1.5 s ramp and the 250 ms hand-over
+    MakeServo(settings);
+    auto disc = StartDisc();
+    m_pointer.MoveTo(590, 500);  // 10 px deep
+    TickAt(1);
+    EXPECT_NEAR(TickAt(1600).x, 1000.0, 1e-6);
+    disc.reset();
+    auto successor = std::make_unique<CKesEllipse>();
+    successor->Initialize(&m_device, 200, 200, c.lStiffness, 98, 10000, 102, 0, c.ptCenter, nullptr,
+                          0, 0);
+    successor->Start(KES_INFINITE, 0, TRUE);
+    // A new wall elsewhere: what it gives once ramped in, the probe
+    // (c.ptCenter.x + 100 - 590) px inside its rim.
+    const double full = 0.1 * std::fabs(static_cast<double>(c.lStiffness)) * (c.ptCenter.x - 490.0);
+    for (const int ms : {0, 125, 249, 250, 1000}) {
+        const double w = std::min(ms, 250) / 250.0;
+        const double expected =
+            c.bHandsOver ? c.from + w * (c.to - c.from) : 1000.0 * (1.0 - w) + full * ms / 1500.0;
+        EXPECT_NEAR(TickAt(1601 + ms).x, expected, 1e-6) << ms << " ms after";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Walls, WallSuccessor,
+    ::testing::Values(SuccessorCase{"Weaker", -500, {500, 500}, 1000.0, 500.0, true},
+                      SuccessorCase{"Stronger", -2000, {500, 500}, 1000.0, 2000.0, true},
+                      SuccessorCase{"PushingNothing", 0, {500, 500}, 1000.0, 0.0, true},
+                      SuccessorCase{"Elsewhere", -1000, {505, 500}, 0.0, 0.0, false}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+// What a wall carries hands over with it: a Textures box's walls push
+// nothing, its detents pull, and their pull moves to the new level's too.
+TEST_F(ServoTest, DetentsHandOverWithTheirWall)
+{
+    MakeServo(NoRamp());
+    struct Box {
+        std::unique_ptr<CKesEnclosure> pWalls;
+        std::unique_ptr<CKesGrid> pGrid;
+    };
+    const auto start = [&](LONG lPeak) {
+        // Lines every 8 px from x = 408; a pull of lPeak / 2 one pixel off a line.
+        Box box{std::make_unique<CKesEnclosure>(), std::make_unique<CKesGrid>()};
+        box.pGrid->Initialize(&m_device, 8, 8, lPeak, 0, 0, 0, static_cast<DWORD>(lPeak), 0, 0);
+        const RECT rc{400, 400, 700, 500};
+        box.pWalls->Initialize(&m_device, &rc, 0, 0, 50, 50, 10000, 10000, 102, 0, box.pGrid.get(),
+                               0, 0);
+        box.pWalls->Start(KES_INFINITE, 0, TRUE);
+        return box;
+    };
+    Box box = start(1000);
+    m_pointer.MoveTo(409, 450);
+    EXPECT_NEAR(TickAt(1).x, -500.0, 1e-6);
+    box.pWalls.reset();
+    box.pGrid.reset();
+    box = start(500);
+    for (const int ms : {0, 125, 250}) {
+        EXPECT_NEAR(TickAt(2 + ms).x, -500.0 + 250.0 * ms / 250.0, 1e-6) << ms << " ms after";
+    }
+    EXPECT_FALSE(m_pServo->LastRecord().bHasProxy);
+}
+
+// A wall at zero strength (the Off level) follows the probe on the face it
+// came in by, shows no proxy and pushes nothing. When the strength comes
+// back the push points out of that face, even with the probe past the
+// centre, where a wall seen for the first time would push out the far side.
+TEST_F(ServoTest, WallAtZeroStrengthKeepsTheFaceOfEntry)
 {
     MakeServo(NoRamp());
     auto disc = StartDisc();
-    m_pointer.MoveTo(590, 500);
-    EXPECT_GT(Length(TickAt(1)), 0.0);
+    m_pointer.MoveTo(610, 500);
+    TickAt(1);
+    m_pointer.MoveTo(595, 500);  // in from the right
+    EXPECT_GT(TickAt(2).x, 0.0);
     disc.reset();
-    EXPECT_EQ(Length(TickAt(2)), 0.0);
+    disc = StartDisc(0, 0);  // the same disc at the Off level
+    int ms = 2;
+    for (LONG x = 595; x >= 440; --x) {  // on past the centre, 60 px beyond it
+        m_pointer.MoveTo(x, 500);
+        TickAt(++ms);
+    }
+    ms += 300;
+    EXPECT_EQ(Length(TickAt(ms)), 0.0);
+    EXPECT_FALSE(m_pServo->LastRecord().bHasProxy);
+    disc.reset();
+    disc = StartDisc();  // back at full strength
+    const KesForce f = TickAt(++ms);
+    EXPECT_NEAR(f.x, 10000.0, 1e-6) << "out through the right rim, 160 px away";
+    EXPECT_NEAR(f.y, 0.0, 1e-9);
+    const KesServoRecord r = m_pServo->LastRecord();
+    ASSERT_TRUE(r.bHasProxy);
+    EXPECT_NEAR(r.proxy.x, 600.0, 1e-9);
+}
+
+// A probe that left the wall's solid part while the wall pushed nothing
+// (into a ring's free hole) left its face behind: when the strength comes
+// back nothing reaches across the hole for it.
+TEST_F(ServoTest, ProbeThatLeftAWallAtZeroStrengthIsFree)
+{
+    MakeServo(NoRamp());
+    const auto ring = [&](LONG lStiffness, DWORD dwSaturation) {
+        // Faces at 120 and 80 px from (500, 500), the hole inside.
+        auto p = std::make_unique<CKesEllipse>();
+        p->Initialize(&m_device, 200, 200, lStiffness, 40, dwSaturation, 255, 0, POINT{500, 500},
+                      nullptr, 0, 0);
+        p->Start(KES_INFINITE, 0, TRUE);
+        return p;
+    };
+    auto wall = ring(1000, 10000);
+    m_pointer.MoveTo(630, 500);
+    TickAt(1);
+    m_pointer.MoveTo(615, 500);
+    EXPECT_GT(TickAt(2).x, 0.0);
+    wall.reset();
+    wall = ring(0, 0);
+    int ms = 2;
+    for (LONG x = 615; x >= 560; --x) {  // through the band into the hole
+        m_pointer.MoveTo(x, 500);
+        TickAt(++ms);
+    }
+    wall.reset();
+    wall = ring(1000, 10000);
+    EXPECT_EQ(Length(TickAt(ms + 300)), 0.0);
+    m_pointer.MoveTo(585, 500);  // into the band from the hole: out by the inner face
+    EXPECT_LT(TickAt(ms + 301).x, 0.0);
 }
 
 TEST_F(ServoTest, ForceIsZeroAfterStopAndAfterTheDeviceCloses)
@@ -357,7 +545,10 @@ TEST_F(ServoTest, SnapshotsHandOverWhileEffectsComeAndGo)
         ASSERT_LE(Length(f), 10000.0 + 1e-6);
     }
     ui.join();
+    // What went last fades out over the hand-over time from the tick that
+    // sees it go; then nothing is left.
     m_pServo->Tick(milliseconds(++ms));
+    m_pServo->Tick(milliseconds(ms) + m_pServo->Settings().handOverTime);
     EXPECT_EQ(Length(m_pServo->LastForce()), 0.0);
     EXPECT_EQ(m_device.Core()->LiveCount(), 0u);
 }
