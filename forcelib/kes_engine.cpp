@@ -5,6 +5,12 @@
 
 namespace {
 
+// The length of a vector. Pixels and forces never come near the range where
+// squaring overflows, so this skips the guards std::hypot pays for at every
+// call; anything infinite or undefined still comes out so, and is caught
+// where forces are clamped.
+inline double Len(double x, double y) { return std::sqrt(x * x + y * y); }
+
 double Abs(LONG value) { return std::fabs(static_cast<double>(value)); }
 
 // Pull toward the nearest grid line along one axis. p is the probe's
@@ -73,7 +79,7 @@ KesForce DamperTracked(const KesDamperModel& d, double gx, double gy, const KesP
             state.damperImpulse[i] = 0.0;
         }
     }
-    const double speed = std::hypot(state.damperSpeed[0], state.damperSpeed[1]);
+    const double speed = Len(state.damperSpeed[0], state.damperSpeed[1]);
     KesForce force;
     if (speed > 0.0 && speed >= d.dMinSpeed) {
         force = KesClampMagnitude(KesForce{-gx * state.damperSpeed[0], -gy * state.damperSpeed[1]},
@@ -113,12 +119,12 @@ KesForce ConditionForce(const KesConditionModel& cond, const KesProbe& probe,
             force = DamperTracked(d, gx, gy, probe, state);
             break;
         }
-        if (std::hypot(probe.vx, probe.vy) < d.dMinSpeed) {
+        if (Len(probe.vx, probe.vy) < d.dMinSpeed) {
             break;
         }
         // Seen on its own: only the speed the estimate can tell from
         // standing still is damped.
-        const double speed = std::hypot(probe.vx, probe.vy);
+        const double speed = Len(probe.vx, probe.vy);
         const double sure = speed > probe.speedNoise ? 1.0 - probe.speedNoise / speed : 0.0;
         force = KesClampMagnitude(KesForce{-gx * sure * probe.vx, -gy * sure * probe.vy},
                                   d.dSaturation);
@@ -185,7 +191,7 @@ bool CanPush(const KesWallModel& wall)
 KesForce AnswerToCrossing(KesForce spring, KesForce kick, KesForce velocity, KesForce lean,
                           const KesRenderLimits& limits)
 {
-    const double speed = std::hypot(velocity.x, velocity.y);
+    const double speed = Len(velocity.x, velocity.y);
     double cap = kKesNominalHandMass * speed / limits.dPeriod;
     if (speed > 0.0) {
         const double slowing =
@@ -202,7 +208,7 @@ KesForce AnswerToCrossing(KesForce spring, KesForce kick, KesForce velocity, Kes
 KesForce AnsweredPush(KesForce spring, const KesProbe& probe, double dSpring, double dSaturation,
                       const KesRenderLimits& limits)
 {
-    const double size = std::hypot(spring.x, spring.y);
+    const double size = Len(spring.x, spring.y);
     if (!(size > 0.0) || !std::isfinite(size)) {
         return {};
     }
@@ -244,7 +250,7 @@ KesPoint NearestOnEllipse(double a, double b, double px, double py, double t0)
     const double x = std::max(px, 1e-9 * a);
     const double y = std::max(py, 1e-9 * b);
     double lo = -std::min(a2, b2);
-    double hi = std::max(a, b) * std::hypot(x, y);
+    double hi = std::max(a, b) * Len(x, y);
     double t = std::clamp(t0, lo, hi);
     for (int i = 0; i < 32; ++i) {
         const double ra = a * x / (t + a2);
@@ -289,13 +295,13 @@ bool EllipseNormalSpring(const KesWallModel& wall, const KesPlacement& at, const
     // t * (x / a^2, y / b^2).
     const double cx = std::fabs(clipped.x - at.x0);
     const double cy = std::fabs(clipped.y - at.y0);
-    const double normal = std::hypot(cx / (a * a), cy / (b * b));
-    const double off = std::hypot(std::fabs(dx) - cx, std::fabs(dy) - cy);
+    const double normal = Len(cx / (a * a), cy / (b * b));
+    const double off = Len(std::fabs(dx) - cx, std::fabs(dy) - cy);
     const double t0 = normal > 0.0 ? (bOuter ? -off : off) / normal : 0.0;
     const KesPoint n = NearestOnEllipse(a, b, std::fabs(dx), std::fabs(dy), t0);
     const double vx = std::copysign(n.x, dx) - dx;
     const double vy = std::copysign(n.y, dy) - dy;
-    const double dist = std::hypot(vx, vy);
+    const double dist = Len(vx, vy);
     if (!(dist > 0.0)) {
         pushed = KesForce{};
         return true;
@@ -335,7 +341,7 @@ void EllipseTracked(const KesWallModel& wall, const KesPlacement& at, const KesP
                     bool& bInside)
 {
     const Vec u = Measured(wall, at, probe.x, probe.y);
-    const double d = std::hypot(u.x, u.y);
+    const double d = Len(u.x, u.y);
     bInside = wall.dOutline > 0.0 && d <= wall.dOutline;
     if (!EllipseSolidAt(wall, d)) {
         state.bContact = false;
@@ -348,13 +354,13 @@ void EllipseTracked(const KesWallModel& wall, const KesPlacement& at, const KesP
         bool bFromSegment = false;
         if (state.bKnown) {
             const Vec u0 = Measured(wall, at, state.lastProbe.x, state.lastProbe.y);
-            const double d0 = std::hypot(u0.x, u0.y);
+            const double d0 = Len(u0.x, u0.y);
             const bool bFromOutside = d0 > wall.dOuter;
             const bool bFromHole = !wall.bSolidInside && d0 < wall.dInner;
             Vec entry;
             if ((bFromOutside || bFromHole) &&
                 FirstCrossing(u0, u, bFromOutside ? wall.dOuter : wall.dInner, entry)) {
-                const double e = std::hypot(entry.x, entry.y);
+                const double e = Len(entry.x, entry.y);
                 if (e > 0.0) {
                     state.face = bFromOutside ? 0 : 1;
                     state.ref = KesPoint{entry.x / e, entry.y / e};
@@ -588,7 +594,7 @@ bool StrictlyInSolid(const KesWallModel& wall, const KesPlacement& at, KesPoint 
     switch (wall.kind) {
     case KesWallModel::Kind::Ellipse: {
         const Vec u = Measured(wall, at, pt.x, pt.y);
-        const double d = std::hypot(u.x, u.y);
+        const double d = Len(u.x, u.y);
         return wall.dOutline > 0.0 && d < wall.dOuter - kEps &&
                (wall.bSolidInside || d > wall.dInner + kEps);
     }
@@ -619,7 +625,7 @@ KesRenderLimits ReferenceLimits()
     return s_limits;
 }
 
-double Length(KesForce f) { return std::hypot(f.x, f.y); }
+double Length(KesForce f) { return Len(f.x, f.y); }
 
 }  // namespace
 
@@ -630,7 +636,7 @@ KesForce KesClampMagnitude(KesForce force, double limit)
     if (!(limit > 0.0) || !std::isfinite(force.x) || !std::isfinite(force.y)) {
         return {};
     }
-    const double magnitude = std::hypot(force.x, force.y);
+    const double magnitude = Len(force.x, force.y);
     if (magnitude > limit) {
         const double k = limit / magnitude;
         force.x *= k;
@@ -677,7 +683,7 @@ KesForce KesContactForce(KesPoint proxy, const KesProbe& probe, double dSpring, 
 {
     const double nx = proxy.x - probe.x;
     const double ny = proxy.y - probe.y;
-    const double depth = std::hypot(nx, ny);
+    const double depth = Len(nx, ny);
     if (!(depth > 0.0) || !(dSaturation > 0.0)) {
         return {};
     }
@@ -701,11 +707,30 @@ KesForce KesContactForce(KesPoint proxy, const KesProbe& probe, double dSpring, 
                         dSaturation, limits);
 }
 
-KesEffectOutput KesEvaluateTracked(const KesEffectModel& model, const KesPlacement& placement,
-                                   const KesProbe& probe, KesProxyState& state,
-                                   const KesRenderLimits& limits)
+namespace {
+
+// KesEvaluateTracked, writing into the output in place.
+void EvaluateInto(const KesEffectModel& model, const KesPlacement& placement, const KesProbe& probe,
+                  KesProxyState& state, const KesRenderLimits& limits, KesEffectOutput& out)
 {
-    KesEffectOutput out;
+    out = KesEffectOutput{};
+    // Most probes are nowhere near most shapes: outside the box around the
+    // wall's outer faces there is neither wall nor inside.
+    const KesWallModel& w = model.wall;
+    const double dx = probe.x - placement.x0;
+    const double dy = probe.y - placement.y0;
+    const bool bFar =
+        (w.kind == KesWallModel::Kind::Ellipse &&
+         (std::fabs(dx * w.sx) > w.dOuter || std::fabs(dy * w.sy) > w.dOuter)) ||
+        (w.kind == KesWallModel::Kind::Enclosure &&
+         (dx < -w.aOutside[0] || dy < -w.aOutside[1] || probe.x >= placement.x1 + w.aOutside[0] ||
+          probe.y >= placement.y1 + w.aOutside[1]));
+    if (bFar) {
+        state.bContact = false;
+        state.bKnown = true;
+        state.lastProbe = KesPoint{probe.x, probe.y};
+        return;
+    }
     bool bInside = true;
     KesPlacement bounds = placement;
     const KesPlacement* pBounds = &bounds;
@@ -729,6 +754,16 @@ KesEffectOutput KesEvaluateTracked(const KesEffectModel& model, const KesPlaceme
     if (bInside && model.inner.kind != KesConditionModel::Kind::None) {
         out.inner = ConditionForce(model.inner, probe, pBounds, limits, state);
     }
+}
+
+}  // namespace
+
+KesEffectOutput KesEvaluateTracked(const KesEffectModel& model, const KesPlacement& placement,
+                                   const KesProbe& probe, KesProxyState& state,
+                                   const KesRenderLimits& limits)
+{
+    KesEffectOutput out;
+    EvaluateInto(model, placement, probe, state, limits, out);
     return out;
 }
 
@@ -774,7 +809,7 @@ bool KesFindCrease(const KesEffectModel& a, const KesPlacement& atA, const KesEf
     // The two points where the rims cross; the one nearer the probe.
     const double dx = atB.x0 - atA.x0;
     const double dy = atB.y0 - atA.y0;
-    const double dist = std::hypot(dx, dy);
+    const double dist = Len(dx, dy);
     const double ra = wa.dOuter;
     const double rb = wb.dOuter;
     if (!(dist > 0.0) || dist >= ra + rb || dist <= std::fabs(ra - rb)) {
@@ -786,8 +821,8 @@ bool KesFindCrease(const KesEffectModel& a, const KesPlacement& atA, const KesEf
     const double my = atA.y0 + along * dy / dist;
     const KesPoint p1{mx - across * dy / dist, my + across * dx / dist};
     const KesPoint p2{mx + across * dy / dist, my - across * dx / dist};
-    const double d1 = std::hypot(p1.x - probe.x, p1.y - probe.y);
-    const double d2 = std::hypot(p2.x - probe.x, p2.y - probe.y);
+    const double d1 = Len(p1.x - probe.x, p1.y - probe.y);
+    const double d2 = Len(p2.x - probe.x, p2.y - probe.y);
     crease = d1 <= d2 ? p1 : p2;
     return true;
 }
@@ -803,14 +838,23 @@ KesSceneForce RenderWith(KesTrackedEffect* pTracks, std::size_t n, const KesEffe
     const auto modelOf = [&](std::size_t i) -> const KesEffectModel& {
         return pModels != nullptr ? pModels[i] : pTracks[i].model;
     };
+    // Which walls touch the probe; a scene holds far fewer than this.
+    constexpr std::size_t kMaxPairs = 64;
+    std::size_t aTouching[kMaxPairs];
+    std::size_t nTouching = 0;
     for (std::size_t i = 0; i < n; ++i) {
         KesTrackedEffect& t = pTracks[i];
-        t.out = KesEvaluateTracked(modelOf(i), t.at, probe, t.proxy, limits);
+        EvaluateInto(modelOf(i), t.at, probe, t.proxy, limits, t.out);
+        if (t.out.bContact && nTouching < kMaxPairs) {
+            aTouching[nTouching++] = i;
+        }
     }
     // A proxy inside another wall's solid part is no place to rest: where
     // two walls overlap only the points outside both hold the probe.
-    for (std::size_t i = 0; i < n; ++i) {
-        for (std::size_t j = i + 1; j < n && pTracks[i].out.bContact; ++j) {
+    for (std::size_t ii = 0; ii < nTouching; ++ii) {
+        const std::size_t i = aTouching[ii];
+        for (std::size_t jj = ii + 1; jj < nTouching && pTracks[i].out.bContact; ++jj) {
+            const std::size_t j = aTouching[jj];
             KesTrackedEffect& a = pTracks[i];
             KesTrackedEffect& b = pTracks[j];
             if (!b.out.bContact || a.bLeaving != b.bLeaving) {
@@ -845,8 +889,8 @@ KesSceneForce RenderWith(KesTrackedEffect* pTracks, std::size_t n, const KesEffe
             } else if (!bAInB && !bBInA && IsSolidBody(ma.wall) && IsSolidBody(mb.wall)) {
                 // Both proxies are free of the other body: one proxy rests on
                 // the surface nearer the probe, as a single god-object would.
-                const double da = std::hypot(a.out.proxy.x - probe.x, a.out.proxy.y - probe.y);
-                const double db = std::hypot(b.out.proxy.x - probe.x, b.out.proxy.y - probe.y);
+                const double da = Len(a.out.proxy.x - probe.x, a.out.proxy.y - probe.y);
+                const double db = Len(b.out.proxy.x - probe.x, b.out.proxy.y - probe.y);
                 KesEffectOutput& farther = da <= db ? b.out : a.out;
                 farther.wall = KesForce{};
                 farther.bContact = false;
