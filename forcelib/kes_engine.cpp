@@ -40,7 +40,7 @@ double GridAxisForce(const KesGridAxisModel& axis, double p, double step, double
     // slope is a spring like a wall's and stays within the same budget, with
     // the same damping, so a hand resting in it settles.
     const double half = axis.dHalfWidth * 0.5;
-    const double slope = std::min(axis.dPeak / half, KesTwoSidedStiffnessMax(limits));
+    const double slope = std::min(axis.dPeak / half, KesDetentSlopeMax(limits));
     const double peak = slope * half;
     const double magnitude =
         away <= half ? peak * away / half : peak * (axis.dHalfWidth - away) / half;
@@ -673,6 +673,18 @@ double KesTwoSidedStiffnessMax(const KesRenderLimits& limits)
     return std::min(limits.dStiffnessMax, kKesStiffnessPerHz / limits.dPeriod);
 }
 
+double KesDetentSlopeMax(const KesRenderLimits& limits)
+{
+    const double period = limits.dPeriod;
+    return std::min(KesTwoSidedStiffnessMax(limits),
+                    kKesDetentPeriodShare * kKesNominalHandMass / (period * period));
+}
+
+double KesCreaseStiffnessMax(const KesRenderLimits& limits)
+{
+    return std::min(limits.dStiffnessMax, 1.5 * KesTwoSidedStiffnessMax(limits));
+}
+
 KesRenderLimits KesLimitsForRate(double dOutputRateHz)
 {
     return KesLimitsForRates(dOutputRateHz, kKesReferenceRateHz);
@@ -868,8 +880,8 @@ KesSceneForce RenderWith(KesTrackedEffect* pTracks, std::size_t n, const KesEffe
             if (bAInB && bBInA && KesFindCrease(ma, a.at, a.out, mb, b.at, b.out, probe, crease)) {
                 // One spring toward the crossing, as stiff as the stiffer wall.
                 a.out.proxy = crease;
-                a.out.dSpring = std::min(std::max(a.out.dSpring, b.out.dSpring),
-                                         KesTwoSidedStiffnessMax(limits));
+                a.out.dSpring =
+                    std::min(std::max(a.out.dSpring, b.out.dSpring), KesCreaseStiffnessMax(limits));
                 a.out.dSaturation = std::max(a.out.dSaturation, b.out.dSaturation);
                 a.out.wall =
                     KesContactForce(crease, probe, a.out.dSpring, a.out.dSaturation, limits, true);

@@ -50,6 +50,9 @@ constexpr double kKesNominalHandMass = 0.03;
 // How the wall stiffness falls with the output rate, as a power of the rate
 // (with positions read at the reference rate): 660 units/px at 250 Hz.
 constexpr double kKesOutputStiffnessExponent = 0.3;
+// A grid detent's slope stays within this share of the nominal hand's mass
+// over the square of the budget period.
+constexpr double kKesDetentPeriodShare = 0.12;
 
 struct KesDamperModel {
     double dGainPerSpeedX = 0.0;  // force per (pixel per second), x; 0 = axis off
@@ -138,11 +141,17 @@ struct KesRenderLimits {
 KesRenderLimits KesLimitsForRates(double dOutputRateHz, double dProbeRateHz);
 // The same with positions at the reference rate.
 KesRenderLimits KesLimitsForRate(double dOutputRateHz);
-// The stiffest spring that holds the hand from both sides (a grid detent, the
-// crease between two walls): these follow the slower rate in proportion, as
-// walls do for a stale position, since the hand has no side to lean on
-// while a held force catches up (measured with the hand model).
+// Springs that hold the hand from both sides, measured with the hand model
+// (docs/force-model.md): they follow the slower rate in proportion, as walls
+// do for a stale position, since the hand has no side to lean on while a
+// held force catches up. A grid detent, a spring the free hand rocks in,
+// is also kept within a share of the nominal hand's mass over the period
+// squared (it matters only at the slowest rates: 56 units/px at 125 Hz).
+// The crease between two walls, where the hand leans on two faces at once,
+// gets half as much again as a two-sided spring, within the wall budget.
 double KesTwoSidedStiffnessMax(const KesRenderLimits& limits);
+double KesDetentSlopeMax(const KesRenderLimits& limits);
+double KesCreaseStiffnessMax(const KesRenderLimits& limits);
 
 // One wall's memory between ticks: the face the probe entered by and the
 // direction the proxy lies in, so that the proxy slides along that face and

@@ -130,7 +130,8 @@ inline HoldResult PushAndHold(const LoopCase& c, const RateCase& rates, double s
 }
 
 // A free hand (no grip at all) thrown at the wall at 'speed': how fast it
-// comes back, over how fast it went in. Across grid lines: the fastest it
+// comes back, over how fast it went in, taken 15 px out, beyond where a
+// force held at 250 Hz can still reach it. Across grid lines: the fastest it
 // is seen at a line, where the detents store nothing.
 inline double Restitution(const LoopCase& c, const RateCase& rates, double speed)
 {
@@ -151,7 +152,7 @@ inline double Restitution(const LoopCase& c, const RateCase& rates, double speed
         loop.Place(c.surface - 4.0 * in, speed * in);
         for (int i = 0; i < 3000; ++i) {
             loop.Step();
-            if (Dot(loop.Position() - c.surface, in) < -5.0) {
+            if (Dot(loop.Position() - c.surface, in) < -15.0) {
                 back = -Dot(loop.Velocity(), in);
                 break;
             }
