@@ -2,6 +2,7 @@
 // A pointer the test moves by hand; safe to read from the servo thread.
 
 #include <atomic>
+#include <chrono>
 
 #include "platform/pointer_source.h"
 
@@ -14,6 +15,12 @@ public:
         m_bKnown.store(true);
         NotifyMoved();
     }
+    // A move reported with the time the pointer took it.
+    void ReportAt(LONG x, LONG y, std::chrono::nanoseconds when)
+    {
+        m_when.store(when.count());
+        MoveTo(x, y);
+    }
     void Lose() { m_bKnown.store(false); }
 
     bool GetCursorPos(POINT* pPoint) override
@@ -25,9 +32,15 @@ public:
         pPoint->y = m_y.load();
         return true;
     }
+    bool GetCursorSample(POINT* pPoint, std::chrono::nanoseconds* pWhen) override
+    {
+        *pWhen = std::chrono::nanoseconds(m_when.load());
+        return GetCursorPos(pPoint);
+    }
 
 private:
     std::atomic<LONG> m_x{0};
     std::atomic<LONG> m_y{0};
     std::atomic<bool> m_bKnown{false};
+    std::atomic<long long> m_when{-1};  // none: the servo times what it sees
 };

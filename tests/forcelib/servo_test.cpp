@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -402,6 +403,83 @@ TEST_F(ServoTest, RestsOnlyWhileNothingChanges)
         ASSERT_FALSE(m_pServo->IsResting()) << "a probe on a wall, tick " << i;
     }
     EXPECT_NEAR(m_pServo->LastForce().x, 100.0 * 29.0, 1e-6);
+}
+
+struct ReportCase {
+    const char* name;
+    bool bStamped;    // the pointer tells when it took each position
+    int intervalUs;   // between reports
+    int pauseAfter;   // a pause of half a second after this many reports (0: none)
+    double rateHz;    // the rate the servo should measure
+    double budgetHz;  // the rate the walls are budgeted for
+};
+
+void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
+
+class ProbeRate : public ::testing::TestWithParam<ReportCase> {};
+
+// The servo measures how often the pointer reports, from the reports' own
+// times where the pointer gives them and from the moves it sees otherwise,
+// and budgets the walls for the slower of that and the output rate.
+TEST_P(ProbeRate, IsMeasuredFromTheReports)
+{
+    const ReportCase& c = GetParam();
+    CKesDevice device;
+    device.Core()->Open();
+    FakePointer pointer;
+    CKesServo servo(device.Core(), &pointer, NoRamp());
+    const std::int64_t interval = std::int64_t{c.intervalUs} * 1000;
+    std::int64_t nextReport = 0;
+    std::int64_t pause = 0;
+    int nReports = 0;
+    for (std::int64_t t = 0; t < 400'000'000; t += 1'000'000) {
+        while (nextReport + pause <= t) {
+            const std::int64_t when = nextReport + pause;
+            const LONG x = 100 + nReports;  // a pixel a report: every report moves
+            if (c.bStamped) {
+                pointer.ReportAt(x, 100, nanoseconds(when));
+            } else {
+                pointer.MoveTo(x, 100);
+            }
+            ++nReports;
+            nextReport += interval;
+            if (c.pauseAfter > 0 && nReports == c.pauseAfter) {
+                pause = 500'000'000;
+            }
+        }
+        servo.Tick(nanoseconds(t));
+    }
+    EXPECT_NEAR(servo.ProbeRateHz(), c.rateHz, c.rateHz * 0.01);
+    EXPECT_NEAR(servo.BudgetRateHz(), c.budgetHz, c.budgetHz * 0.01);
+}
+
+constexpr ReportCase kReportCases[] = {
+    {"stamped_125Hz", true, 8000, 0, 125.0, 125.0},
+    {"stamped_500Hz", true, 2000, 0, 500.0, 500.0},
+    {"faster_than_the_servo_is_seen_at_its_ticks", true, 250, 0, 1000.0, 1000.0},
+    {"seen_every_8_ticks", false, 8000, 0, 125.0, 125.0},
+    {"stamped_30Hz_counts_as_60Hz", true, 33333, 0, 60.0, 60.0},
+    {"a_pause_is_no_rate", true, 2000, 20, 500.0, 500.0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reports, ProbeRate, ::testing::ValuesIn(kReportCases),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+// A force no larger than the output's dead band would not reach the device,
+// which would go on holding the last one: it is sent as none.
+TEST_F(ServoTest, ForceWithinTheOutputDeadBandIsSentAsNone)
+{
+    KesServoSettings settings = NoRamp();
+    settings.dOutputDeadband = 50.0;
+    MakeServo(settings);
+    const auto disc = StartDisc(-100);  // 10 units per pixel of depth
+    m_pointer.MoveTo(640, 500);
+    TickAt(1);
+    m_pointer.MoveTo(596, 500);  // 4 px deep: 40 units
+    EXPECT_EQ(Length(TickAt(2)), 0.0);
+    m_pointer.MoveTo(590, 500);  // 10 px deep: 100 units
+    TickAt(3);
+    EXPECT_NEAR(TickAt(4).x, 100.0, 1e-6);
 }
 
 TEST_F(ServoTest, RampAndLimitedDurationKeepItAwake)
