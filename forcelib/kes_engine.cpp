@@ -212,6 +212,9 @@ KesForce AnsweredPush(KesForce spring, const KesProbe& probe, double dSpring, do
     if (!(size > 0.0) || !std::isfinite(size)) {
         return {};
     }
+    if (probe.stepX == 0.0 && probe.stepY == 0.0) {
+        return KesClampMagnitude(spring, dSaturation);  // no step to answer
+    }
     const double ux = spring.x / size;
     const double uy = spring.y / size;
     const double outStep = probe.stepX * ux + probe.stepY * uy;
