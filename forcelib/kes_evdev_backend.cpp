@@ -276,6 +276,7 @@ bool CKesEvdevBackend::OpenPath(std::string* pError)
     m_bSentAny = true;  // the device starts at zero
     m_lastSent = KesForce{};
     m_lastSentAt = std::chrono::nanoseconds::min();
+    m_bRetrying = false;
     return true;
 }
 
@@ -339,6 +340,7 @@ bool CKesEvdevBackend::ReadProbe(KesPoint* pPoint, std::chrono::nanoseconds* pTi
         }
         if (rc < 0) {
             Fail("cannot read", -rc);
+            StopAfterFault(-rc);
             return false;
         }
         if (rc == LIBEVDEV_READ_STATUS_SYNC && flags == LIBEVDEV_READ_FLAG_NORMAL) {
@@ -411,15 +413,49 @@ void CKesEvdevBackend::OutputForce(const KesForce& force, std::chrono::nanosecon
     }
     const int rc = SendForce(f);
     if (rc == -EAGAIN || rc == -EINTR) {
+        // Not taken now: tried again a period later, as the rate allows,
+        // and given up on after kRetryLimit.
+        if (!m_bRetrying) {
+            m_bRetrying = true;
+            m_retrySince = now;
+        }
+        m_lastSentAt = now;
+        if (now - m_retrySince >= kRetryLimit) {
+            Fail("cannot update the force", EAGAIN);
+            StopAfterFault(EAGAIN);
+        }
         return;
     }
+    m_bRetrying = false;
     if (rc < 0) {
         Fail("cannot update the force", -rc);
+        StopAfterFault(-rc);
         return;
     }
     m_bSentAny = true;
     m_lastSent = f;
     m_lastSentAt = now;
+}
+
+void CKesEvdevBackend::StopAfterFault(int nErr)
+{
+    // An unplugged device plays nothing; any other that refused a call may
+    // go on playing the last force it took. Stop the effect; if that is
+    // refused, erase it; if that is refused too, close the file, whose
+    // effects the kernel then stops.
+    if (nErr == ENODEV || m_nEffectId < 0 || !m_pSys) {
+        return;
+    }
+    const auto id = static_cast<unsigned int>(m_nEffectId);
+    if (m_pSys->Write(EV_FF, id, 0) == 0) {
+        return;
+    }
+    if (m_pSys->EraseEffect(m_nEffectId) == 0) {
+        m_nEffectId = -1;
+        return;
+    }
+    m_nEffectId = -1;
+    m_pSys->Close();
 }
 
 void CKesEvdevBackend::Close()

@@ -56,6 +56,9 @@ public:
     static constexpr double kDefaultRateHz = 250.0;
     // A change smaller than this, in force units, is not sent.
     static constexpr double kMinChange = 50.0;
+    // An update the device keeps turning away with EAGAIN for this long is
+    // a refusal like any other.
+    static constexpr std::chrono::milliseconds kRetryLimit{1000};
 
     explicit CKesEvdevBackend(SysFactory makeSys = &KesMakeRealEvdevSys,
                               std::string strInputDir = kInputDir);
@@ -65,6 +68,7 @@ public:
     KesBackendCaps Caps() const override;
     bool ReadProbe(KesPoint* pPoint, std::chrono::nanoseconds* pTime) override;
     void OutputForce(const KesForce& force, std::chrono::nanoseconds now) override;
+    bool ForcesStopped() const override { return m_bFailed.load(std::memory_order_relaxed); }
     void SetScreenArea(const RECT& rcScreen) override;
     std::string TakeFault() override;
     void Close() override;
@@ -95,6 +99,8 @@ private:
     bool OpenPath(std::string* pError);
     int SendForce(const KesForce& force);
     void Fail(const std::string& strWhat, int nErr);
+    // After a fault: make sure the device plays nothing.
+    void StopAfterFault(int nErr);
 
     SysFactory m_makeSys;
     std::string m_strInputDir;
@@ -108,6 +114,8 @@ private:
     bool m_bSentAny = false;
     KesForce m_lastSent;
     std::chrono::nanoseconds m_lastSentAt{0};
+    bool m_bRetrying = false;  // the last attempt was turned away for now
+    std::chrono::nanoseconds m_retrySince{0};
     int m_nPendingX = 0, m_nPendingY = 0;
     bool m_bHavePosition = false;
     int m_nX = 0, m_nY = 0;

@@ -17,4 +17,7 @@ public:
     // that tick (already clamped to full force) and the tick's time. Must
     // return quickly and never wait for the user interface.
     virtual void OutputForce(const KesForce& force, std::chrono::nanoseconds now) = 0;
+    // True once the device has stopped taking forces (a fault stopped it):
+    // from then on it is told nothing. Servo thread.
+    virtual bool ForcesStopped() const { return false; }
 };

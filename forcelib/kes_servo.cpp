@@ -320,10 +320,16 @@ void CKesServo::Tick(std::chrono::nanoseconds now)
     record.changes = m_nChanges;
     record.bHasProxy = scene.bHasProxy;
     record.proxy = scene.proxy;
-    Publish(record);
     if (m_pSink != nullptr) {
         m_pSink->OutputForce(force, now);
+        if (m_pSink->ForcesStopped()) {
+            // The record shows what the device is told: nothing, once it
+            // has stopped taking forces.
+            record.force = KesForce{};
+            record.bHasProxy = false;
+        }
     }
+    Publish(record);
 }
 
 namespace {

@@ -190,7 +190,7 @@ TEST_F(EvdevBackend, SmallChangesAreNotSentButTheReturnToZeroIs)
     EXPECT_EQ(Effect().u.constant.level, 0);
 }
 
-TEST_F(EvdevBackend, AnUploadTheDeviceCannotTakeNowIsRetriedOnTheNextTick)
+TEST_F(EvdevBackend, AnUploadTheDeviceCannotTakeNowIsRetriedAPeriodLater)
 {
     Open();
     m_pDev->nUploadError = EAGAIN;
@@ -198,9 +198,81 @@ TEST_F(EvdevBackend, AnUploadTheDeviceCannotTakeNowIsRetriedOnTheNextTick)
     m_pBackend->OutputForce(KesForce{3000, 0}, milliseconds(0));
     EXPECT_EQ(m_pDev->nUpdates, 0);
     m_pBackend->OutputForce(KesForce{3000, 0}, milliseconds(1));
+    EXPECT_EQ(m_pDev->nUpdates, 0) << "retries keep to the rate (250 Hz)";
+    m_pBackend->OutputForce(KesForce{3000, 0}, milliseconds(4));
     EXPECT_EQ(m_pDev->nUpdates, 1);
     EXPECT_TRUE(m_pBackend->TakeFault().empty());
 }
+
+// A device that keeps saying "not now" is tried no more often than the rate
+// allows, and after a second it is a device that refuses: the fault is said
+// and nothing is left playing.
+TEST_F(EvdevBackend, AnUploadTurnedAwayForASecondIsAFault)
+{
+    Open();
+    m_pBackend->OutputForce(KesForce{3000, 0}, milliseconds(0));
+    ASSERT_EQ(m_pDev->nUpdates, 1);
+    m_pDev->nUploadError = EAGAIN;
+    m_pDev->nUploadErrorCount = 1000000;
+    std::string fault;
+    int ms = 1;
+    for (; ms < 2000 && fault.empty(); ++ms) {
+        m_pBackend->OutputForce(KesForce{3000.0 + 100.0 * (ms % 2), 0}, milliseconds(ms));
+        fault = m_pBackend->TakeFault();
+    }
+    EXPECT_TRUE(Contains(fault, "cannot update the force")) << fault;
+    EXPECT_NEAR(ms, 1004, 8) << "given up on after a second";
+    EXPECT_LE(LogOf("upload refused").size(), 1000u / 4u + 2u) << "tried at the rate only";
+    EXPECT_TRUE(m_pBackend->ForcesStopped());
+    EXPECT_FALSE(m_pDev->playing[0]);
+}
+
+struct RefusalCase {
+    const char* name;
+    int nPlayError;    // the stop is refused too
+    int nEraseError;   // and the erase
+    const char* last;  // the last thing done to the device
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class EvdevRefusal : public EvdevBackend, public ::testing::WithParamInterface<RefusalCase> {};
+
+// A device that refuses an update goes on playing the last force it took.
+// The fault stops it; if the stop is refused, the effect is erased; if that
+// is refused too, the file is closed and the kernel stops its effects.
+TEST_P(EvdevRefusal, LeavesNothingPlaying)
+{
+    const RefusalCase& c = GetParam();
+    Open();
+    m_pBackend->OutputForce(KesForce{-6760, 0}, milliseconds(0));
+    ASSERT_EQ(m_pDev->nUpdates, 1);
+    ASSERT_TRUE(m_pDev->playing[0]);
+    m_pDev->nUploadError = EIO;
+    m_pDev->nUploadErrorCount = 1000000;
+    m_pDev->nPlayError = c.nPlayError;
+    m_pDev->nEraseError = c.nEraseError;
+    m_pBackend->OutputForce(KesForce{-5000, 0}, milliseconds(10));
+    const std::string fault = m_pBackend->TakeFault();
+    EXPECT_TRUE(Contains(fault, "cannot update the force: ")) << fault;
+    EXPECT_TRUE(m_pBackend->ForcesStopped());
+    const bool bSilent = !m_pDev->bOpen || !m_pDev->table[0] || !m_pDev->playing[0];
+    EXPECT_TRUE(bSilent) << "still playing level " << Effect().u.constant.level;
+    ASSERT_FALSE(m_pDev->log.empty());
+    EXPECT_EQ(m_pDev->log.back(), c.last);
+    // Nothing more is tried, and closing later is quiet.
+    const int calls = m_pDev->nCalls;
+    m_pBackend->OutputForce(KesForce{-4000, 0}, milliseconds(100));
+    EXPECT_EQ(m_pDev->nCalls, calls);
+    m_pBackend->Close();
+    EXPECT_FALSE(m_pDev->bOpen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, EvdevRefusal,
+                         ::testing::Values(RefusalCase{"stopped", 0, 0, "stop 0"},
+                                           RefusalCase{"erased", EIO, 0, "erase 0"},
+                                           RefusalCase{"closed", EIO, EIO, "close"}),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct CompassCase {
     const char* name;

@@ -50,6 +50,8 @@ struct FakeEvdevDevice {
     int nUploadError = 0;       // errno returned by the next upload(s)
     int nUploadErrorCount = 0;  // how many uploads fail that way
     bool bUnplugged = false;    // every call fails with ENODEV
+    int nPlayError = 0;         // errno returned by every play or stop
+    int nEraseError = 0;        // errno returned by every erase
 
     // State.
     bool bOpen = false;
@@ -365,6 +367,10 @@ public:
         if (int rc = Enter(); rc != 0) {
             return rc;
         }
+        if (m_pDev->nEraseError != 0) {
+            m_pDev->log.push_back("erase refused");
+            return -m_pDev->nEraseError;
+        }
         if (nId < 0 || static_cast<std::size_t>(nId) >= m_pDev->table.size() ||
             !m_pDev->table[static_cast<std::size_t>(nId)]) {
             return -EINVAL;
@@ -391,6 +397,9 @@ public:
         } else if (code == FF_AUTOCENTER) {
             m_pDev->nAutocentre = nValue;
             m_pDev->log.push_back("autocentre " + std::to_string(nValue));
+        } else if (m_pDev->nPlayError != 0) {
+            m_pDev->log.push_back(nValue != 0 ? "play refused" : "stop refused");
+            return -m_pDev->nPlayError;
         } else if (code < m_pDev->table.size() && m_pDev->table[code]) {
             m_pDev->playing[code] = nValue != 0;
             m_pDev->log.push_back((nValue != 0 ? "play " : "stop ") + std::to_string(code));

@@ -482,6 +482,30 @@ TEST_F(ServoTest, ForceWithinTheOutputDeadBandIsSentAsNone)
     EXPECT_NEAR(TickAt(4).x, 100.0, 1e-6);
 }
 
+// A device that has stopped taking forces is told nothing, and the record
+// the trace and the overlay read says so: no force, no proxy.
+TEST_F(ServoTest, RecordShowsNothingOnceTheDeviceStopsTakingForces)
+{
+    class StoppingSink : public IKesForceSink {
+    public:
+        void OutputForce(const KesForce& /*force*/, nanoseconds /*now*/) override {}
+        bool ForcesStopped() const override { return m_bStopped; }
+        bool m_bStopped = false;
+    };
+    StoppingSink sink;
+    MakeServo(NoRamp());
+    m_pServo->SetOutputSink(&sink);
+    const auto disc = StartDisc();
+    m_pointer.MoveTo(590, 500);
+    TickAt(1);
+    EXPECT_NEAR(m_pServo->LastRecord().force.x, 1000.0, 1e-6);
+    EXPECT_TRUE(m_pServo->LastRecord().bHasProxy);
+    sink.m_bStopped = true;
+    TickAt(2);
+    EXPECT_EQ(Length(m_pServo->LastRecord().force), 0.0);
+    EXPECT_FALSE(m_pServo->LastRecord().bHasProxy);
+}
+
 TEST_F(ServoTest, RampAndLimitedDurationKeepItAwake)
 {
     MakeServo();  // with the 1.5 s ramp
