@@ -788,7 +788,10 @@ KesForce KesEvaluate(const KesEffectModel& model, const KesPlacement& placement,
     KesProxyState fresh;
     const KesEffectOutput out =
         KesEvaluateTracked(model, placement, probe, fresh, ReferenceLimits());
-    return KesForce{out.wall.x + out.inner.x, out.wall.y + out.inner.y};
+    // No effect gives more than the device's full force, whatever
+    // saturation it was given.
+    return KesClampMagnitude(KesForce{out.wall.x + out.inner.x, out.wall.y + out.inner.y},
+                             kKesFullForce);
 }
 
 KesForce KesEvaluateTotal(const KesSnapshot& snapshot, const KesProbe& probe)

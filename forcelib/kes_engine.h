@@ -263,7 +263,8 @@ KesWallModel KesWithFacesOf(const KesWallModel& wall, const KesWallModel& faces)
 // layout is left as it is.
 void KesBlendStrengths(KesEffectModel& to, const KesEffectModel& from, double w);
 
-// The force of one effect with its wall placed at 'placement'.
+// The force of one effect with its wall placed at 'placement', at most the
+// device's full force.
 KesForce KesEvaluate(const KesEffectModel& model, const KesPlacement& placement,
                      const KesProbe& probe);
 // Scales the force down, keeping its direction, when it is longer than limit.

@@ -164,7 +164,9 @@ double CKesEvdevBackend::MapAxis(int nValue, int nMin, int nMax, bool bInvert, L
     if (bInvert) {
         t = 1.0 - t;
     }
-    return lFrom + t * static_cast<double>(lTo - 1 - lFrom);
+    // In doubles: the screen range may be wider than an int holds.
+    return static_cast<double>(lFrom) +
+           t * (static_cast<double>(lTo) - 1.0 - static_cast<double>(lFrom));
 }
 
 bool CKesEvdevBackend::Open(const std::string& strArgument, std::string* pError)

@@ -151,6 +151,23 @@ TEST(Damper, AxesMaskSelectsTheDampedAxes)
     }
 }
 
+// An effect given a saturation beyond the device's full force (the largest
+// DWORD, say) still gives no more than full force.
+TEST(EffectForce, NeverExceedsFullForceWhateverTheSaturation)
+{
+    CKesDevice device;
+    CKesEnclosure box;
+    RECT rc{0, 0, 300, 100};
+    box.Initialize(&device, &rc, -10000, -10000, 50, 50, 0xFFFFFFFFu, 0xFFFFFFFFu, 102, 0, nullptr,
+                   0, 0);
+    const KesForce f = box.ComputeForce(KesProbe{150, 45, 0, 0});  // 45 px in from the top
+    EXPECT_NEAR(std::hypot(f.x, f.y), kKesFullForce, 1e-6);
+    CKesEllipse disc;
+    disc.Initialize(&device, 200, 200, -10000, 98, 0xFFFFFFFFu, 102, 0, POINT{0, 0}, nullptr, 0, 0);
+    const KesForce g = disc.ComputeForce(KesProbe{5, 0, 0, 0});
+    EXPECT_NEAR(std::hypot(g.x, g.y), kKesFullForce, 1e-6);
+}
+
 TEST(ClampMagnitude, KeepsDirectionAndRejectsNonPositiveLimits)
 {
     const KesForce f = KesClampMagnitude(KesForce{30000, -40000}, 10000);

@@ -364,6 +364,12 @@ TEST(EvdevAxis, DeviceRangeMapsOntoTheScreenAreaAndHoldsAtItsEnds)
             row.expected)
             << row.what;
     }
+    // A screen range wider than an int holds does not overflow.
+    const LONG lFrom = -2000000000;
+    const LONG lTo = 2000000000;
+    EXPECT_DOUBLE_EQ(CKesEvdevBackend::MapAxis(511, -512, 511, false, lFrom, lTo),
+                     3999999999.0 + lFrom);
+    EXPECT_DOUBLE_EQ(CKesEvdevBackend::MapAxis(-512, -512, 511, false, lFrom, lTo), lFrom);
 }
 
 TEST_F(EvdevBackend, ProbeFollowsWholeFramesOnlyAndResynchronisesAfterADrop)
