@@ -58,7 +58,7 @@ void CShapeScene::StartEffects()
 {
     for (int i = 0; i < m_nShapes; ++i) {
         if (m_apShapes[i]->m_pEffect != nullptr) {
-            m_apShapes[i]->m_pEffect->Start(0x80000000u, 0, TRUE);
+            m_apShapes[i]->m_pEffect->Start(KES_INFINITE, 0, TRUE);
         }
     }
 }

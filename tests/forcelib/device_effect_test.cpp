@@ -131,7 +131,7 @@ TEST_F(OpenDevice, StartRunsTheMainEffectCarryingItsInnerOne)
     EXPECT_FALSE(pGrid->IsRunning());
     EXPECT_EQ(pBox->Inside(), pGrid);
     EXPECT_EQ(m_pMouse->Core()->RunningCount(), 1u);
-    EXPECT_EQ(pBox->StartIterations(), 0x80000000u);
+    EXPECT_EQ(pBox->StartIterations(), KES_INFINITE);
 
     delete pBox;  // ends its force
     EXPECT_EQ(m_pMouse->Core()->RunningCount(), 0u);
