@@ -3,8 +3,8 @@
 #include <new>
 
 #include "forcelib/kes_enclosure.h"
-#include "forcelib/kes_engine.h"
 #include "forcelib/kes_grid.h"
+#include "forcelib/kes_model.h"
 
 CBoxShape::CBoxShape() : m_nGridX(0), m_nGridY(0) {}
 

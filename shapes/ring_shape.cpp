@@ -5,7 +5,7 @@
 #include <new>
 
 #include "forcelib/kes_ellipse.h"
-#include "forcelib/kes_engine.h"
+#include "forcelib/kes_model.h"
 
 CRingShape::CRingShape() : m_dwForceLimit(10000), m_dwWallMask(kKesSolidWallMask) {}
 
