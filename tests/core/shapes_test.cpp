@@ -12,7 +12,7 @@
 #include "forcelib/kes_enclosure.h"
 #include "forcelib/kes_grid.h"
 #include "forcelib/kes_mouse.h"
-#include "platform/recording_dc.h"
+#include "tests/support/recording_dc.h"
 #include "shapes/box_shape.h"
 #include "shapes/disc_shape.h"
 #include "shapes/ring_shape.h"

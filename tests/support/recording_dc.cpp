@@ -1,4 +1,4 @@
-#include "platform/recording_dc.h"
+#include "tests/support/recording_dc.h"
 
 #include <sstream>
 
