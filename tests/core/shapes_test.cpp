@@ -12,11 +12,11 @@
 #include "forcelib/kes_enclosure.h"
 #include "forcelib/kes_grid.h"
 #include "forcelib/kes_mouse.h"
-#include "tests/support/recording_dc.h"
 #include "shapes/box_shape.h"
 #include "shapes/disc_shape.h"
 #include "shapes/ring_shape.h"
 #include "tests/support/percent_guard.h"
+#include "tests/support/recording_dc.h"
 
 namespace {
 
@@ -28,7 +28,17 @@ struct ClipCase {
     POINT out;
 };
 
-std::string Show(POINT p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"; }
+std::string Show(POINT p)
+{
+    // Appended piece by piece: chained operator+ draws a false -Wrestrict
+    // from GCC 12 at -O3.
+    std::string text = "(";
+    text += std::to_string(p.x);
+    text += ", ";
+    text += std::to_string(p.y);
+    text += ")";
+    return text;
+}
 
 void ExpectClips(CShape& shape, const std::vector<ClipCase>& cases)
 {
