@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "../forcelib/fake_evdev.h"
 #include "app_fixture.h"
 #include "forcelib/kes_mouse.h"
+#include "forcelib/kes_servo.h"
 
 namespace {
 
@@ -73,7 +75,12 @@ TEST_F(JoystickApp, PointerFollowsTheStickUntilTheMouseMoves)
 
     // The mouse moves elsewhere: it drives the pointer from then on.
     // The pointer's own move to the stick arrives first, as it would.
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            POINT seen{0, 0};
+            return m_pFrame->GetCursorPos(&seen) && QPoint(seen.x, seen.y) == expected;
+        },
+        2000));
     MoveInView(20, 400);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !m_pApp->m_pMouse->DevicePointer(&pt); }, 2000));
     const QPoint before = QCursor::pos();
@@ -94,7 +101,11 @@ TEST_F(JoystickApp, UnpluggedStickIsReportedOnceAndTheProgramGoesOn)
             return !strStatus.empty();
         },
         2000));
-    QTest::qWait(50);
+    // The servo goes on ticking over the unplugged stick; whatever it
+    // meets there is not reported again.
+    const std::uint64_t ticks = m_pApp->m_pMouse->LastRecord().ticks;
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return m_pApp->m_pMouse->LastRecord().ticks >= ticks + 50; }, 2000));
     m_pApp->OnDeviceTimer();
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(strStatus.find("unplugged"), std::string::npos) << strStatus;
