@@ -17,12 +17,26 @@ constexpr int kNoteMargin = 6;
 constexpr int kNotePadding = 4;
 constexpr int kNoteFontPixels = 11;
 constexpr int kNoteMaxDeviceChars = 40;
+// Every line is drawn over a wider light stroke, so that a dark line
+// still shows on a dark shape; this much of it shows on each side.
+constexpr double kHaloWidth = 1.5;
 const QColor kInk(0, 0, 0);
 const QColor kProxyInk(40, 40, 40);
-const QColor kNotePanel(255, 255, 255, 210);
+const QColor kHalo(255, 255, 255);
+// Opaque, so the note reads the same over any shape a small window puts
+// under it.
+const QColor kNotePanel(255, 255, 255);
+const QColor kNoteFrame(128, 128, 128);
 
-// Antialiasing spills up to a pixel past the outline, the pen another one.
-QRect Covering(const QRectF& rc) { return rc.adjusted(-2.0, -2.0, 2.0, 2.0).toAlignedRect(); }
+// Antialiasing spills up to a pixel past the outline; the pen and its halo
+// reach up to three more.
+QRect Covering(const QRectF& rc) { return rc.adjusted(-4.0, -4.0, 4.0, 4.0).toAlignedRect(); }
+
+// A line's light underlay: the same path, kHaloWidth wider on each side.
+QPen HaloPen(double dWidth)
+{
+    return QPen(kHalo, dWidth + 2.0 * kHaloWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
 
 // The arrow from foot along the unit vector u, len pixels long: a shaft and
 // a head, or only a head when it is shorter than one.
@@ -66,6 +80,10 @@ QString NoteFor(const ForceState& state, double dMagnitude)
         strRate = QStringLiteral("servo %1 Hz").arg(std::lround(state.dServoRateHz));
     }
     const long nPercent = std::lround(100.0 * dMagnitude / kKesFullForce);
+    // The arrow's scale, so that its length can be read.
+    const QString strScale = QStringLiteral("arrow %1 px + %2 px per 10%")
+                                 .arg(CForceOverlay::kMinArrowLength)
+                                 .arg(CForceOverlay::kFullForceLength / 10.0);
     // A device's name is the outside world's; one line of it is enough.
     QString strDevice = state.strDevice.left(kNoteMaxDeviceChars);
     for (QChar& c : strDevice) {
@@ -73,10 +91,11 @@ QString NoteFor(const ForceState& state, double dMagnitude)
             c = QLatin1Char('?');
         }
     }
-    return QStringLiteral("%1\n%2\n|F| %3 (%4%)")
+    return QStringLiteral("%1\n%2\n|F| %3 (%4%)\n%5")
         .arg(strDevice.isEmpty() ? QStringLiteral("no device") : strDevice, strRate)
         .arg(std::lround(dMagnitude))
-        .arg(nPercent);
+        .arg(nPercent)
+        .arg(strScale);
 }
 
 }  // namespace
@@ -116,11 +135,13 @@ QRegion CForceOverlay::Layout(const ForceState& state, const QPoint* pCursor, in
     const double fy = std::isfinite(state.force.y) ? state.force.y : 0.0;
     const double dHypot = std::hypot(fx, fy);
     const double dMagnitude = std::isfinite(dHypot) ? dHypot : 0.0;
-    const double len = kFullForceLength * std::min(1.0, dMagnitude / kKesFullForce);
+    const double len =
+        kMinArrowLength + kFullForceLength * std::min(1.0, dMagnitude / kKesFullForce);
     const QRect view(QPoint(0, 0), viewSize);
-    // Under half a pixel an arrow would be a speck that says nothing; a
-    // cursor far outside the view has no arrow that could show.
-    if (pCursor != nullptr && len >= 0.5 && Near(view, QPointF(*pCursor))) {
+    // Every force the note shows as more than 0 (it rounds to whole units)
+    // gets an arrow, the faintest at the shortest length; a cursor far
+    // outside the view has no arrow that could show.
+    if (pCursor != nullptr && dMagnitude >= 0.5 && Near(view, QPointF(*pCursor))) {
         const QPointF u(fx / dMagnitude, fy / dMagnitude);
         const QPointF foot = QPointF(*pCursor) + u * (nCursorRadius + kArrowGap);
         next.bArrow = true;
@@ -175,19 +196,31 @@ void CForceOverlay::Paint(QPainter* pPainter) const
     // those rectangles from the view's image takes every trace of it away.
     if (m_now.bProxy) {
         pPainter->setClipRect(m_now.rcProxy);
-        pPainter->setPen(QPen(kProxyInk, 1.0));
         pPainter->setBrush(Qt::NoBrush);
         // The line ends at the ring, leaving the proxy's place itself clear.
         const QPointF d = m_now.probe - m_now.proxy;
         const double dist = std::hypot(d.x(), d.y());
-        if (dist > kProxyRadius) {
-            pPainter->drawLine(m_now.probe, m_now.proxy + d * (kProxyRadius / dist));
+        const bool bLine = dist > kProxyRadius;
+        const QLineF line(m_now.probe,
+                          bLine ? m_now.proxy + d * (kProxyRadius / dist) : m_now.proxy);
+        if (bLine) {
+            pPainter->setPen(HaloPen(1.0));
+            pPainter->drawLine(line);
+        }
+        pPainter->setPen(HaloPen(1.5));
+        pPainter->drawEllipse(m_now.proxy, kProxyRadius, kProxyRadius);
+        if (bLine) {
+            pPainter->setPen(QPen(kProxyInk, 1.0));
+            pPainter->drawLine(line);
         }
         pPainter->setPen(QPen(kProxyInk, 1.5));
         pPainter->drawEllipse(m_now.proxy, kProxyRadius, kProxyRadius);
     }
     if (m_now.bArrow) {
         pPainter->setClipRect(m_now.rcArrow);
+        pPainter->setPen(HaloPen(1.0));
+        pPainter->setBrush(Qt::NoBrush);
+        pPainter->drawPolygon(m_now.arrow);
         pPainter->setPen(QPen(kInk, 1.0));
         pPainter->setBrush(m_now.colour);
         pPainter->drawPolygon(m_now.arrow);
@@ -195,6 +228,10 @@ void CForceOverlay::Paint(QPainter* pPainter) const
     if (!m_now.strNote.isEmpty()) {
         pPainter->setClipRect(m_now.rcNote);
         pPainter->fillRect(m_now.rcNote, kNotePanel);
+        pPainter->setPen(kNoteFrame);
+        pPainter->setBrush(Qt::NoBrush);
+        pPainter->setRenderHint(QPainter::Antialiasing, false);
+        pPainter->drawRect(m_now.rcNote.adjusted(0, 0, -1, -1));
         pPainter->setFont(m_font);
         pPainter->setPen(kInk);
         pPainter->drawText(m_now.rcNoteText, Qt::AlignLeft | Qt::AlignTop, m_now.strNote);

@@ -21,10 +21,14 @@ class QPainter;
 
 class CForceOverlay {
 public:
-    // The arrow's length at the device's full force, in pixels.
+    // The arrow of the faintest push the note shows, in pixels: its head and
+    // a short shaft, long enough to stand clear of the drawn cursor.
+    static constexpr double kMinArrowLength = 16.0;
+    // What the device's full force adds to that length, in pixels.
     static constexpr double kFullForceLength = 60.0;
-    // Gap between the arrow's foot and the drawn cursor's rim.
-    static constexpr double kArrowGap = 2.0;
+    // Gap between the arrow's foot and the drawn cursor's rim, wide enough
+    // that the arrow's light edge stays off the cursor.
+    static constexpr double kArrowGap = 4.0;
 
     CForceOverlay();
 

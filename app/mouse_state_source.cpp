@@ -13,10 +13,9 @@ double CMouseStateSource::ServoRateHz(const KesServoRecord& a, const KesServoRec
     return static_cast<double>(b.ticks - a.ticks) / dSeconds;
 }
 
-ForceState CMouseStateSource::Read()
+double CMouseStateSource::MeasureRate(const KesServoRecord& record,
+                                      std::chrono::steady_clock::time_point now)
 {
-    const KesServoRecord record = m_pMouse->LastRecord();
-    const auto now = std::chrono::steady_clock::now();
     if (!m_bHaveBase) {
         m_base = record;
         m_baseRead = now;
@@ -29,6 +28,13 @@ ForceState CMouseStateSource::Read()
         m_base = record;
         m_baseRead = now;
     }
+    return m_dRateHz;
+}
+
+ForceState CMouseStateSource::Read()
+{
+    const KesServoRecord record = m_pMouse->LastRecord();
+    const double dRateHz = MeasureRate(record, std::chrono::steady_clock::now());
 
     ForceState state;
     state.force = record.force;
@@ -36,6 +42,6 @@ ForceState CMouseStateSource::Read()
     state.bHasProxy = record.bHasProxy;
     state.proxy = record.proxy;
     state.strDevice = QString::fromStdString(m_pMouse->DeviceName());
-    state.dServoRateHz = m_dRateHz;
+    state.dServoRateHz = dRateHz;
     return state;
 }

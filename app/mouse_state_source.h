@@ -1,6 +1,7 @@
 #pragma once
 // The force overlay's reading of the force-feedback mouse: the servo's last
-// record, and the servo rate measured between two records.
+// record, and the servo rate measured between two records about half a
+// second apart, so that a servo whose ticks come in bursts shows its mean.
 
 #include <chrono>
 
@@ -12,7 +13,7 @@ class CKesMouse;
 class CMouseStateSource : public IForceStateSource {
 public:
     // How far apart the two records are that the rate is measured between.
-    static constexpr std::chrono::milliseconds kRateWindow{250};
+    static constexpr std::chrono::milliseconds kRateWindow{500};
 
     // pMouse must outlive this source, or be detached from it first.
     explicit CMouseStateSource(const CKesMouse* pMouse);
@@ -22,6 +23,10 @@ public:
     // Ticks per second from record a to the later record b; 0 when no tick
     // happened between them or their order makes no sense.
     static double ServoRateHz(const KesServoRecord& a, const KesServoRecord& b);
+
+    // Takes in a record read at 'now' and returns the rate to show: the last
+    // measurement over kRateWindow, negative until the first one is done.
+    double MeasureRate(const KesServoRecord& record, std::chrono::steady_clock::time_point now);
 
 private:
     const CKesMouse* m_pMouse;

@@ -102,6 +102,11 @@ void CToolBarStyle::drawComplexControl(ComplexControl control, const QStyleOptio
     pPainter->fillRect(pButton->rect, bChecked ? m_checkedFace : m_face);
     if (bChecked || bDown) {
         DrawBevel(pPainter, rc, m_shadow, m_highlight);
+        // A checked button under the pointer sinks one step deeper, so that
+        // it too answers the pointer; its face, and so its image, stay.
+        if (bChecked && bHot) {
+            DrawBevel(pPainter, rc.adjusted(1, 1, -1, -1), m_shadow, m_highlight);
+        }
     } else if (bHot) {
         DrawBevel(pPainter, rc, m_highlight, m_shadow);
     }

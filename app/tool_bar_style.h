@@ -4,7 +4,8 @@
 // light grey was mapped to, so the images sit on it without a visible
 // square. Hovering raises a button with a thin bevel, pressing sinks it,
 // and a checked button stays sunken on a darker face, so the selected
-// scene, force level and clipping read at a glance.
+// scene, force level and clipping read at a glance; hovering a checked
+// button sinks it a step deeper.
 
 #include <QColor>
 #include <QPixmap>

@@ -179,6 +179,35 @@ TEST_F(BarsLook, ACheckedButtonIsSunkenOnADarkerFaceAndAHoveredOneRaised)
     EXPECT_GT(Luminance(Rgb(hovered, right / 2, 0)), Luminance(Rgb(hovered, right / 2, bottom)));
 }
 
+// A checked button answers the pointer too: its bevel deepens, while its
+// face and image stay those of a checked button.
+TEST_F(BarsLook, ACheckedButtonShowsWhenThePointerIsOverIt)
+{
+    QToolButton* pButton = Button(ID_FORCES_MAX);
+    ASSERT_TRUE(pButton->isChecked());
+    const QImage resting = Look(pButton);
+    pButton->setAttribute(Qt::WA_UnderMouse, true);
+    const QImage hovered = Look(pButton);
+    pButton->setAttribute(Qt::WA_UnderMouse, false);
+    EXPECT_EQ(Look(pButton), resting);
+
+    ASSERT_EQ(hovered.size(), resting.size());
+    const int mid = resting.height() / 2;
+    // The bevel is drawn inside the button's last column and row.
+    const int right = resting.width() - 2;
+    const int bottom = resting.height() - 2;
+    // Just inside the outer bevel: darker above and left, lighter below and
+    // right than on the resting button.
+    EXPECT_LT(Luminance(Rgb(hovered, 1, mid)), Luminance(Rgb(resting, 1, mid)));
+    EXPECT_LT(Luminance(Rgb(hovered, right / 2, 1)), Luminance(Rgb(resting, right / 2, 1)));
+    EXPECT_GT(Luminance(Rgb(hovered, right - 1, mid)), Luminance(Rgb(resting, right - 1, mid)));
+    EXPECT_GT(Luminance(Rgb(hovered, right / 2, bottom - 1)),
+              Luminance(Rgb(resting, right / 2, bottom - 1)));
+    // The image and the face around it are as they were.
+    const QRect image = ImageRect(pButton).adjusted(-1, -1, 1, 1);
+    EXPECT_EQ(hovered.copy(image), resting.copy(image));
+}
+
 TEST_F(BarsLook, PromptsAndTheIdleTextStandInOnePlace)
 {
     const QImage idle = StatusLook();

@@ -6,10 +6,12 @@
 #include "app_fixture.h"
 
 #include <QAction>
+#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -144,6 +146,7 @@ TEST_P(OverlayArrow, LiesAlongTheForceFromTheCursor)
         reach = std::max(reach, along);
     }
     const double expected = m_pView->m_nCursorRadius + CForceOverlay::kArrowGap +
+                            CForceOverlay::kMinArrowLength +
                             CForceOverlay::kFullForceLength * magnitude / kKesFullForce;
     EXPECT_NEAR(reach, expected, 2.0);
 }
@@ -174,13 +177,17 @@ TEST_F(OverlayView, ArrowGrowsWithTheForceUpToFullForce)
         double force;
         double length;  // expected arrow length beyond the gap at the rim
     };
-    const Row rows[] = {{1000.0, 6.0},
-                        {2500.0, 15.0},
-                        {5000.0, 30.0},
-                        {10000.0, 60.0},
+    // The shortest arrow, 16 pixels, and 6 more for each tenth of full force.
+    const Row rows[] = {{1.0, 16.0},
+                        {700.0, 20.2},  // the Textures damper at its strongest
+                        {1000.0, 22.0},
+                        {1600.0, 25.6},  // the Minimum strength's full push
+                        {2500.0, 31.0},
+                        {5000.0, 46.0},
+                        {10000.0, 76.0},
                         // The device never pushes harder; a larger reading
                         // draws no longer than full force.
-                        {25000.0, 60.0}};
+                        {25000.0, 76.0}};
     const double foot = m_pView->m_nCursorRadius + CForceOverlay::kArrowGap;
     double previous = 0.0;
     for (const Row& row : rows) {
@@ -191,6 +198,59 @@ TEST_F(OverlayView, ArrowGrowsWithTheForceUpToFullForce)
         EXPECT_NEAR(reach - foot, row.length, 1.5);
         EXPECT_GE(reach, previous);
         previous = reach;
+    }
+}
+
+// Rows of arrow pixels in one column, for a force to the right.
+int ColumnSpan(const std::vector<QPoint>& marks, int x)
+{
+    int top = INT_MAX;
+    int bottom = INT_MIN;
+    for (const QPoint& p : marks) {
+        if (p.x() == x) {
+            top = std::min(top, p.y());
+            bottom = std::max(bottom, p.y());
+        }
+    }
+    return top > bottom ? 0 : bottom - top + 1;
+}
+
+// However faint, a force the note shows gets an arrow that starts with a
+// shaft clear of the drawn cursor and ends in a wider head; a force that
+// rounds to none draws nothing.
+TEST_F(OverlayView, EveryForceTheNoteShowsHasAShaftAndAHead)
+{
+    OverlayOnAtCursor();
+    struct Row {
+        const char* name;
+        double force;
+        bool arrow;
+    };
+    const Row rows[] = {
+        {"rounds to nothing", 0.4, false},      {"one unit", 1.0, true},
+        {"one percent", 100.0, true},           {"the strongest damping", 700.0, true},
+        {"the Minimum strength", 1600.0, true},
+    };
+    const int foot =
+        kCursorX + m_pView->m_nCursorRadius + static_cast<int>(CForceOverlay::kArrowGap);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetForce(row.force, 0.0);
+        m_pView->RefreshOverlay();
+        const std::vector<QPoint> marks = Marks(Painted());
+        EXPECT_EQ(m_pView->Overlay().HasArrow(), row.arrow);
+        if (!row.arrow) {
+            EXPECT_TRUE(marks.empty());
+            continue;
+        }
+        const int tip = kCursorX + static_cast<int>(std::lround(ReachEast(marks)));
+        EXPECT_GE(tip - foot, CForceOverlay::kMinArrowLength - 1.5);
+        // The shaft, on the arrow's axis, narrower than the head.
+        const int shaft = ColumnSpan(marks, foot + 2);
+        const int head = ColumnSpan(marks, tip - 8);
+        EXPECT_GT(shaft, 0);
+        EXPECT_LE(shaft, 6);
+        EXPECT_GT(head, shaft);
     }
 }
 
@@ -223,7 +283,8 @@ TEST_F(OverlayView, NothingIsPaintedWhileOffAndNoArrowAtZeroForce)
     EXPECT_FALSE(m_pView->Overlay().HasArrow());
     EXPECT_TRUE(Marks(Painted()).empty());
     // The corner note still says which device is read and how fast.
-    EXPECT_EQ(m_pView->Overlay().NoteText(), QStringLiteral("fake\nservo 1000 Hz\n|F| 0 (0%)"));
+    EXPECT_EQ(m_pView->Overlay().NoteText(),
+              QStringLiteral("fake\nservo 1000 Hz\n|F| 0 (0%)\narrow 16 px + 6 px per 10%"));
 
     // With a force but no drawn cursor there is nothing to start an arrow from.
     SetForce(8000.0, 0.0);
@@ -279,10 +340,13 @@ TEST_F(OverlayView, CornerNoteNamesTheDeviceRateAndForce)
     hostile.dServoRateHz = 0.0;
     hostile.force = KesForce{std::nan(""), 1.0};
     const Row rows[] = {
-        {"rate not measured yet", measuring, "sim\nservo -- Hz\n|F| 0 (0%)"},
-        {"measured rate, |F| of both axes", pushing, "sim\nservo 999 Hz\n|F| 5000 (50%)"},
+        {"rate not measured yet", measuring,
+         "sim\nservo -- Hz\n|F| 0 (0%)\narrow 16 px + 6 px per 10%"},
+        {"measured rate, |F| of both axes", pushing,
+         "sim\nservo 999 Hz\n|F| 5000 (50%)\narrow 16 px + 6 px per 10%"},
         {"control characters and length of a name, a broken axis", hostile,
-         "evil?name?[2J xxxxxxxxxxxxxxxxxxxxxxxxxx\nservo at rest\n|F| 1 (0%)"},
+         "evil?name?[2J xxxxxxxxxxxxxxxxxxxxxxxxxx\nservo at rest\n|F| 1 (0%)\narrow 16 px + 6 "
+         "px per 10%"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -438,6 +502,117 @@ TEST_F(OverlayView, MouseSourceReadsTheSimulatedDevice)
     // machine's load, so only its presence is checked.
     QTest::qWait(static_cast<int>(CMouseStateSource::kRateWindow.count()) + 20);
     EXPECT_GT(source.Read().dServoRateHz, 0.0);
+}
+
+// Grey level of a pixel, 0 black to 255 white.
+int Grey(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)); }
+
+struct Backdrop {
+    const char* name;
+    QColor colour;
+};
+
+// What the overlay may be painted over: the window, the red discs, the blue
+// ring, and the black of an outline.
+const Backdrop kBackdrops[] = {{"white", QColor(255, 255, 255)},
+                               {"red disc", QColor(200, 0, 0)},
+                               {"blue ring", QColor(0, 0, 220)},
+                               {"black", QColor(0, 0, 0)}};
+
+QImage PaintedOver(const CForceOverlay& overlay, QColor backdrop, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(backdrop);
+    QPainter painter(&image);
+    overlay.Paint(&painter);
+    return image;
+}
+
+// Across the proxy's line and across the arrow's shaft, every backdrop
+// shows both a dark line and a light edge beside it.
+TEST(OverlayPaint, LinesStandOutOnAnyBackground)
+{
+    // Tall enough that the corner note stays clear of both.
+    const QSize size(400, 300);
+    ForceState state;
+    state.force = KesForce{kKesFullForce, 0.0};
+    state.bHasProxy = true;
+    state.probe = KesPoint{40.0, 80.0};
+    state.proxy = KesPoint{140.0, 80.0};
+    const QPoint cursor(40, 30);
+    CForceOverlay overlay;
+    overlay.Layout(state, &cursor, 6, QPoint(0, 0), size);
+    ASSERT_TRUE(overlay.HasArrow());
+
+    struct Section {
+        const char* name;
+        int x;
+        int yFrom;
+        int yTo;
+    };
+    const Section sections[] = {{"proxy line", 90, 72, 88}, {"arrow shaft", 70, 22, 38}};
+    for (const Backdrop& backdrop : kBackdrops) {
+        const QImage image = PaintedOver(overlay, backdrop.colour, size);
+        for (const Section& section : sections) {
+            SCOPED_TRACE(std::string(backdrop.name) + ", " + section.name);
+            int darkest = 255;
+            int lightest = 0;
+            for (int y = section.yFrom; y <= section.yTo; ++y) {
+                darkest = std::min(darkest, Grey(image, section.x, y));
+                lightest = std::max(lightest, Grey(image, section.x, y));
+            }
+            EXPECT_LE(darkest, 160);
+            EXPECT_GE(lightest, 230);
+        }
+    }
+}
+
+// In a small window the corner note may lie over any shape: it reads the
+// same over every one of them.
+TEST(OverlayPaint, CornerNoteLooksTheSameOverAnyBackground)
+{
+    const QSize size(240, 160);
+    ForceState state;
+    state.strDevice = QStringLiteral("sim");
+    state.dServoRateHz = 1000.0;
+    state.force = KesForce{2500.0, 0.0};
+    CForceOverlay overlay;
+    overlay.Layout(state, nullptr, 6, QPoint(0, 0), size);
+    const QRect note = overlay.NoteRect();
+    ASSERT_FALSE(note.isEmpty());
+    const QImage reference = PaintedOver(overlay, kBackdrops[0].colour, size).copy(note);
+    for (const Backdrop& backdrop : kBackdrops) {
+        EXPECT_EQ(PaintedOver(overlay, backdrop.colour, size).copy(note), reference)
+            << backdrop.name;
+    }
+}
+
+// A servo that ticks in bursts, each half second once in its first quarter
+// and 249 times in its second: a mean of 500 Hz. The figure shown stays near
+// that mean instead of swinging with each burst.
+TEST(ServoRate, ShownRateIsTheMeanOverHalfASecond)
+{
+    CMouseStateSource source(nullptr);
+    const auto start = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    const auto ticksAt = [](int ms) {
+        const int phase = ms % 500;
+        const int inPeriod = phase < 250 ? 0 : 1 + (phase - 250) * 249 / 250;
+        return static_cast<std::uint64_t>((ms / 500) * 250 + inPeriod);
+    };
+    int nMeasured = 0;
+    for (int ms = 0; ms <= 4000; ms += 16) {  // the overlay's refresh
+        KesServoRecord record;
+        record.ticks = ticksAt(ms);
+        record.time = std::chrono::milliseconds(ms);
+        const double hz = source.MeasureRate(record, start + std::chrono::milliseconds(ms));
+        if (hz < 0.0) {
+            EXPECT_LT(ms, CMouseStateSource::kRateWindow.count()) << "no measurement yet";
+            continue;
+        }
+        ++nMeasured;
+        EXPECT_NEAR(hz, 500.0, 50.0) << "at " << ms << " ms";
+    }
+    EXPECT_GT(nMeasured, 0);
 }
 
 }  // namespace

@@ -34,4 +34,21 @@ esac
 [ "$status" -eq 1 ] || fail "an unwritable output exits with $status, expected 1"
 grep -q 'cannot write' "$WORK/err" || fail "an unwritable output gives no message"
 
+# The suffix names the format; a name whose suffix names none is refused
+# before anything is written, and a file of that name keeps its contents.
+"$TOOL" --scene edges --force min --out "$WORK/map.bmp" 2>"$WORK/err"; status=$?
+[ "$status" -eq 0 ] || fail "writing a .bmp exits with $status: $(cat "$WORK/err")"
+case "$(file -b "$WORK/map.bmp" 2>/dev/null)" in
+*bitmap*800\ x\ 680*) ;;
+*) fail "map.bmp is not an 800 x 680 bitmap: $(file -b "$WORK/map.bmp" 2>&1)" ;;
+esac
+for name in keep.xyz keep; do
+    echo "precious" >"$WORK/$name"
+    "$TOOL" --scene edges --force max --out "$WORK/$name" 2>"$WORK/err"; status=$?
+    [ "$status" -eq 1 ] || fail "--out $name exits with $status, expected 1"
+    grep -q "cannot write .*$name: its suffix names no image format" "$WORK/err" ||
+        fail "--out $name gives no reason: $(cat "$WORK/err")"
+    [ "$(cat "$WORK/$name")" = precious ] || fail "--out $name changed the file that was there"
+done
+
 [ "$failures" -eq 0 ] && echo "PASS" || exit 1

@@ -11,12 +11,12 @@ APP=$1
 
 # The green disc: centre (650, 115), radius 75. With Cursor Clipping on, a
 # pointer at (690, 115) puts the drawn cursor on the rim straight to the
-# right, at (725, 115); the arrow starts 8 pixels beyond that centre.
+# right, at (725, 115); the arrow starts 10 pixels beyond that centre.
 POINTER_X=690
 POINTER_Y=115
 CURSOR_X=725
 CURSOR_Y=115
-ARROW_FROM=$((CURSOR_X + 8))
+ARROW_FROM=$((CURSOR_X + 10))
 
 # count_changed SHOT REF X Y W H: how many pixels of the view rectangle
 # differ between the two pictures.

@@ -7,10 +7,13 @@
 // The damper depends on the probe's velocity; the picture shows it for one
 // fixed velocity, given in the legend.
 
+#include <QByteArray>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
 #include <QString>
@@ -72,7 +75,7 @@ void PrintUsage(std::FILE* pStream)
                  "usage: shapery-forcemap --scene %s --force off|min|weak|medium|max --out FILE\n"
                  "\n"
                  "Draws the scene with the force field the library renders over it and saves\n"
-                 "the picture to FILE (PNG, or any format the file name's suffix names).\n"
+                 "the picture to FILE, in the format its suffix names (.png, .jpg, .bmp, ...).\n"
                  "\n"
                  "  --scene NAME   the demo scene\n"
                  "  --force LEVEL  the force strength, as the Forces commands set it\n"
@@ -293,6 +296,19 @@ int main(int argc, char** argv)
     }
     QGuiApplication app(argc, argv);
 
+    // Writing picks the format from the suffix, and a writer that finds
+    // none has already emptied the file; ask first, so that a name Qt
+    // cannot write leaves whatever is there as it was.
+    const QString strOut = QString::fromStdString(o.out);
+    const QByteArray suffix = QFileInfo(strOut).suffix().toLower().toLatin1();
+    if (!QImageWriter::supportedImageFormats().contains(suffix)) {
+        std::fprintf(stderr,
+                     "shapery-forcemap: cannot write %s: its suffix names no image format "
+                     "(png, jpg, bmp, ...)\n",
+                     o.out.c_str());
+        return 1;
+    }
+
     g_nForcePercent = g_aForceLevels[static_cast<std::size_t>(o.nLevel)].nPercent;
     // A device without a servo: the picture asks the library directly, in
     // view coordinates.
@@ -332,7 +348,7 @@ int main(int argc, char** argv)
     }
     scene.Clear();
 
-    if (!figure.save(QString::fromStdString(o.out))) {
+    if (!figure.save(strOut)) {
         std::fprintf(stderr, "shapery-forcemap: cannot write %s\n", o.out.c_str());
         return 1;
     }
