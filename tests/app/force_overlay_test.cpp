@@ -96,6 +96,15 @@ protected:
         return marks;
     }
 
+    // A pointer move over the view, which the probe follows as the
+    // servo's would.
+    void MoveInView(int x, int y)
+    {
+        StartedApp::MoveInView(x, y);
+        const QPointF global = m_pView->mapToGlobal(QPointF(x, y));
+        m_source.m_state.probe = KesPoint{global.x(), global.y()};
+    }
+
     // Turns the overlay on with the cursor at (kCursorX, kCursorY).
     void OverlayOnAtCursor()
     {
@@ -225,13 +234,65 @@ TEST_F(OverlayView, NothingIsPaintedWhileOffAndNoArrowAtZeroForce)
     // The corner note still says which device is read and how fast.
     EXPECT_EQ(m_pView->Overlay().NoteText(), QStringLiteral("fake\nservo 1000 Hz\n|F| 0 (0%)"));
 
-    // With a force but no drawn cursor there is nothing to start an arrow from.
+    // With a force but the probe far off the view there is nothing to start
+    // an arrow from.
     SetForce(8000.0, 0.0);
+    m_source.m_state.probe = KesPoint{-5000.0, -5000.0};
     m_pView->EraseCursor(FALSE);
     m_pView->RefreshOverlay();
     EXPECT_FALSE(m_pView->Overlay().HasArrow());
     EXPECT_TRUE(Marks(Painted()).empty());
 }
+
+struct ProbeCase {
+    const char* name;
+    bool bResize;  // a resize forgets the drawn cursor
+};
+
+void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
+
+class OverlayFromProbe : public OverlayView, public ::testing::WithParamInterface<ProbeCase> {};
+
+// The arrow leaves from where the force acts, the reading's probe, whatever
+// the drawn cursor shows: left 200 px away while a menu had the pointer, or
+// forgotten by a resize.
+TEST_P(OverlayFromProbe, ArrowLeavesFromTheProbe)
+{
+    OverlayOnAtCursor();
+    if (GetParam().bResize) {
+        m_pFrame->Commands()->Execute(ID_VIEW_STATUS_BAR);
+        const QSize before = m_pView->size();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_pView->size() != before; }, 2000));
+        ASSERT_FALSE(m_pView->HasCursor());
+    }
+    const QPointF origin = m_pView->mapToGlobal(QPointF(0, 0));
+    const QPointF probe(kCursorX - 200, kCursorY + 60);
+    m_source.m_state.probe = KesPoint{origin.x() + probe.x(), origin.y() + probe.y()};
+    SetForce(0.0, -8000.0);
+    m_pView->RefreshOverlay();
+    QApplication::processEvents();
+
+    ASSERT_TRUE(m_pView->Overlay().HasArrow());
+    const std::vector<QPoint> marks = Marks(Painted());
+    ASSERT_FALSE(marks.empty());
+    double reach = 0.0;
+    for (const QPoint& p : marks) {
+        const double dx = p.x() + 0.5 - probe.x();
+        const double up = probe.y() - (p.y() + 0.5);
+        EXPECT_LE(std::abs(dx), 8.0) << p.x() << ", " << p.y();
+        EXPECT_GE(up, m_pView->m_nCursorRadius) << p.x() << ", " << p.y();
+        reach = std::max(reach, up);
+    }
+    EXPECT_NEAR(reach,
+                m_pView->m_nCursorRadius + CForceOverlay::kArrowGap +
+                    CForceOverlay::kFullForceLength * 0.8,
+                2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cursor, OverlayFromProbe,
+                         ::testing::Values(ProbeCase{"StaleCursorElsewhere", false},
+                                           ProbeCase{"CursorForgottenByAResize", true}),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(OverlayView, ProxyIsAHollowCircleTiedToTheProbe)
 {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The probe follows the real pointer even where our windows get none of its
 # events: with the Open dialog up, with a menu opened from the keyboard, and
-# outside the window. Moving off the disc there must end the force (the
-# trace returns to zero) instead of leaving it standing.
+# outside the window. While a dialog or a menu covers the view the forces
+# fade out before the pointer moves at all; moving off the disc there must
+# end the force (the trace returns to zero) instead of leaving it standing.
 # Usage: probe_follows_pointer.sh PROGRAM
 # shellcheck source=tests/xvfb/xvfb_lib.sh
 source "$(dirname "$0")/xvfb_lib.sh"
@@ -32,7 +33,11 @@ for row in "${CASES[@]}"; do
         else
             sleep 0.5
         fi
-        wait_trace '\|F\|=[1-9]' || die "$label: the force went before the pointer moved"
+        if wait_trace '\|F\|=0( |$)'; then
+            pass "$label: the forces faded out under it"
+        else
+            fail "$label: the force stayed under it: $(tail -n 1 "$APP_STDERR")"
+        fi
     fi
     move_view "$tx" "$ty"
     if wait_trace '\|F\|=0( |$)'; then
