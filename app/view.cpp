@@ -115,12 +115,14 @@ void CShaperyDemoView::RefreshOverlay()
 
 QRegion CShaperyDemoView::LayOutOverlay()
 {
-    // The arrow leaves from where the force acts, the probe of the same
-    // reading as the force and the proxy: the drawn cursor may be stale
-    // (forgotten by a redraw, or left behind while a menu had the pointer).
+    // The arrow leaves from where the force acts, read with the force: the
+    // proxy where a wall holds the probe (where Cursor Clipping draws the
+    // cursor), the probe otherwise. The drawn cursor may be stale,
+    // forgotten by a redraw or left behind while a menu had the pointer.
     const QPoint origin = mapToGlobal(QPoint(0, 0));
-    const double x = m_forceState.probe.x - origin.x();
-    const double y = m_forceState.probe.y - origin.y();
+    const KesPoint& at = m_forceState.bHasProxy ? m_forceState.proxy : m_forceState.probe;
+    const double x = at.x - origin.x();
+    const double y = at.y - origin.y();
     // Beyond this the probe is nowhere near the view and has no arrow on it.
     constexpr double kFar = 1.0e6;
     const bool bProbe = m_pForceSource != nullptr && std::isfinite(x) && std::isfinite(y) &&
