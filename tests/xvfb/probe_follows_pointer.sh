@@ -45,6 +45,17 @@ for row in "${CASES[@]}"; do
     else
         fail "$label: the force stayed: $(tail -n 1 "$APP_STDERR")"
     fi
+    if [ "$key" != none ]; then
+        # Closed again, with the pointer back on the disc: felt again.
+        keys Escape Escape
+        wait_windows 1 || die "$label: it did not close"
+        move_view "$x" 116
+        if wait_trace '\|F\|=[1-9]'; then
+            pass "$label: the forces fade back in once it has closed"
+        else
+            fail "$label: no force on the disc after it closed: $(tail -n 1 "$APP_STDERR")"
+        fi
+    fi
     kill -s KILL "$APP_PID"
     wait "$APP_PID" 2>/dev/null || true
     APP_PID=""
