@@ -15,6 +15,7 @@
 #include "app/main_frame.h"
 #include "app/mouse_state_source.h"
 #include "app/view.h"
+#include "forcelib/device_core.h"
 #include "forcelib/kes_mouse.h"
 #include "platform/pointer_source.h"
 #include "platform/qt/command_actions.h"
@@ -84,6 +85,7 @@ BOOL CShaperyDemoApp::InitInstance(const QString& strDocument)
     }
 
     m_pMouse = std::make_unique<CKesMouse>();
+    m_pMouse->Core()->SetForcesShown(m_bForcesShown);
     // The device reads the system pointer from the frame.
     IPointerSource* pWindow = m_pMainWnd.get();
     if (m_pMouse->Initialize(pWindow, CKesMouse::ChooseDeviceName(m_strDeviceOption)) == 0) {
@@ -196,9 +198,27 @@ void CShaperyDemoApp::SelectScene(UINT nSceneCmd)
     // effect exists.
     m_pMainWnd->UpdateWindow();
     m_scene.CreateEffects(m_pMouse.get());
-    POINT origin = m_pMainWnd->ClientOriginOnScreen();
-    m_scene.MoveEffects(&origin);
+    PlaceEffects();
     m_scene.StartEffects();
+}
+
+void CShaperyDemoApp::PlaceEffects()
+{
+    if (!m_pMainWnd) {
+        return;
+    }
+    // MoveEffects takes the origin above the toolbar band and adds the band.
+    const POINT view = m_pMainWnd->ViewOriginOnScreen();
+    POINT origin{view.x, view.y - g_nToolbarHeight};
+    m_scene.MoveEffects(&origin);
+}
+
+void CShaperyDemoApp::ShowForces(bool bShown)
+{
+    m_bForcesShown = bShown;
+    if (m_pMouse) {
+        m_pMouse->Core()->SetForcesShown(bShown);
+    }
 }
 
 void CShaperyDemoApp::OnAppAbout()

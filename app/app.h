@@ -49,6 +49,12 @@ public:
     void OnExitRequest();
 
     void SelectScene(UINT nSceneCmd);
+    // Places every effect for the view where it is on the screen now; the
+    // servo glides a moved wall to its new place and keeps its proxy.
+    void PlaceEffects();
+    // Lets the hand feel the forces, or fades them out while the user cannot
+    // see what pushes (the frame decides); each wall keeps its proxy.
+    void ShowForces(bool bShown);
 
     // Command map.
     void OnAppAbout();
@@ -95,6 +101,10 @@ private:
     RECT m_rcDeviceArea{0, 0, 0, 0};
     int m_nExitCode = 0;
     int m_nSceneBuilds = 0;
+    // What the frame last said of the view (ShowForces), which the device
+    // made after the frame starts with: nothing is felt until the frame has
+    // the pointer over it.
+    bool m_bForcesShown = false;
     std::unique_ptr<CMouseStateSource> m_pForceSource;
 };
 

@@ -32,10 +32,11 @@ public:
 
     CForceOverlay();
 
-    // Lays the overlay out for one reading. pCursor: the drawn cursor's
-    // centre in view coordinates, or null when none is drawn (then there is
-    // no arrow). viewOrigin: the view's top-left corner on the screen, to
-    // place the screen points of the reading. Returns the pixels whose
+    // Lays the overlay out for one reading. pCursor: where the force acts
+    // (the view passes the reading's proxy or probe) in view coordinates, or
+    // null when it is nowhere (then there is no arrow). viewOrigin: the
+    // view's top-left corner on the screen, to place the screen points of
+    // the reading. Returns the pixels whose
     // paint may have changed: the old layout's and the new one's, or
     // nothing when the layout stayed the same.
     QRegion Layout(const ForceState& state, const QPoint* pCursor, int nCursorRadius,

@@ -36,7 +36,6 @@ BOOL g_bCursorHidden = FALSE;
 namespace {
 constexpr int kButtonWidth = 40;
 constexpr int kButtonHeight = 39;
-constexpr int kIndicatorTimerMs = 250;
 // The gap between status-bar panes, kept at the window's right edge too.
 constexpr int kPaneGap = 6;
 // About one screen frame: the probe follows the pointer as smoothly as the
@@ -103,23 +102,53 @@ BOOL CMainFrame::Create()
     qApp->installEventFilter(this);
 
     // Over a menu, a dialog, another window or the desktop, no move reaches
-    // the frame, yet the probe must follow the hand there too.
+    // the frame, yet the probe must follow the hand there too. While the
+    // frame gets the moves itself the poll stands still.
     m_pPointerPoll = new QTimer(this);
+    m_pPointerPoll->setInterval(kPointerPollMs);
     connect(m_pPointerPoll, &QTimer::timeout, this, &CMainFrame::PollPointer);
-    m_pPointerPoll->start(kPointerPollMs);
+    UpdateViewSeen();
     return TRUE;
 }
 
-void CMainFrame::PollPointer()
+void CMainFrame::PollPointer() { RememberPointer(QCursor::pos()); }
+
+bool CMainFrame::IsPollingPointer() const
 {
+    return m_pPointerPoll != nullptr && m_pPointerPoll->isActive();
+}
+
+void CMainFrame::UpdateViewSeen()
+{
+    m_bViewSeenQueued = false;
     // A popup or a modal dialog takes the pointer's events even while it is
-    // over the frame.
+    // over the frame, and hides what lies under it.
     const bool bEventsElsewhere = QApplication::activePopupWidget() != nullptr ||
                                   QApplication::activeModalWidget() != nullptr;
-    if (m_bPointerInside && !bEventsElsewhere) {
+    const bool bSeen = m_bPointerInside && !bEventsElsewhere && isVisible() && !isMinimized();
+    if (m_pPointerPoll != nullptr && m_pPointerPoll->isActive() == bSeen) {
+        if (bSeen) {
+            m_pPointerPoll->stop();
+        } else {
+            m_pPointerPoll->start();
+            PollPointer();
+        }
+    }
+    if (bSeen != m_bViewSeen) {
+        m_bViewSeen = bSeen;
+        if (CShaperyDemoApp* pApp = AfxGetApp(); pApp != nullptr) {
+            pApp->ShowForces(bSeen);
+        }
+    }
+}
+
+void CMainFrame::QueueUpdateViewSeen()
+{
+    if (m_bViewSeenQueued) {
         return;
     }
-    RememberPointer(QCursor::pos());
+    m_bViewSeenQueued = true;
+    QMetaObject::invokeMethod(this, &CMainFrame::UpdateViewSeen, Qt::QueuedConnection);
 }
 
 void CMainFrame::BuildMenu()
@@ -225,9 +254,8 @@ BOOL CMainFrame::CreateStatusBar()
         pBar->addPermanentWidget(pPane);
         m_apIndicators[i] = pPane;
     }
-    m_pIndicatorTimer = new QTimer(this);
-    connect(m_pIndicatorTimer, &QTimer::timeout, this, &CMainFrame::UpdateIndicators);
-    m_pIndicatorTimer->start(kIndicatorTimerMs);
+    // The lock keys are read again at every key and whenever the window
+    // gets the keyboard back (see eventFilter), not on a timer.
     UpdateIndicators();
     return TRUE;
 }
@@ -309,14 +337,22 @@ POINT CMainFrame::ClientOriginOnScreen() const
 
 RECT CMainFrame::ClientRect() const { return RECT{0, 0, width(), height() - ClientTop()}; }
 
+POINT CMainFrame::ViewOriginOnScreen() const
+{
+    if (m_pView == nullptr) {
+        POINT origin = ClientOriginOnScreen();
+        origin.y += g_nToolbarHeight;
+        return origin;
+    }
+    const QPoint p = m_pView->mapToGlobal(QPoint(0, 0));
+    return POINT{p.x(), p.y()};
+}
+
 void CMainFrame::OnMove()
 {
-    CShaperyDemoApp* pApp = AfxGetApp();
-    if (pApp == nullptr) {
-        return;
+    if (CShaperyDemoApp* pApp = AfxGetApp(); pApp != nullptr) {
+        pApp->PlaceEffects();
     }
-    POINT origin = ClientOriginOnScreen();
-    pApp->m_scene.MoveEffects(&origin);
 }
 
 BOOL CMainFrame::OnSetCursor(QPoint ptScreen)
@@ -380,6 +416,17 @@ bool CMainFrame::event(QEvent* event)
     return QMainWindow::event(event);
 }
 
+void CMainFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        UpdateViewSeen();
+    } else if (event->type() == QEvent::ActivationChange) {
+        // Lock keys toggled in another program show once we are back.
+        UpdateIndicators();
+    }
+}
+
 void CMainFrame::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);
@@ -392,8 +439,18 @@ void CMainFrame::moveEvent(QMoveEvent* event)
 void CMainFrame::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    RememberPointer(QCursor::pos());
+    const QPoint pointer = QCursor::pos();
+    RememberPointer(pointer);
+    // A window shown under the pointer may get no Enter for it.
+    m_bPointerInside = frameGeometry().contains(pointer);
     FitOuterSize();
+    UpdateViewSeen();
+}
+
+void CMainFrame::hideEvent(QHideEvent* event)
+{
+    QMainWindow::hideEvent(event);
+    UpdateViewSeen();
 }
 
 void CMainFrame::FitOuterSize()
@@ -459,21 +516,36 @@ bool CMainFrame::IsOnMenuBar(const QWidget* pWidget) const
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (watched == m_pView && type == QEvent::Move) {
+        // A bar shown or hidden above the view moves it inside the window:
+        // the walls go where the shapes are now drawn.
+        OnMove();
+        return false;
+    }
+    if (type == QEvent::Show || type == QEvent::Hide) {
+        // A menu or a dialog of ours opening or closing.
+        if (auto* pWindow = qobject_cast<QWidget*>(watched);
+            pWindow != nullptr && pWindow != this && pWindow->isWindow()) {
+            QueueUpdateViewSeen();
+        }
+        return false;
+    }
     if (type != QEvent::MouseMove && type != QEvent::Leave && type != QEvent::Enter &&
-        type != QEvent::KeyPress && type != QEvent::KeyRelease) {
+        type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::FocusIn) {
         return false;
     }
     auto* pWidget = qobject_cast<QWidget*>(watched);
     if (pWidget == nullptr || pWidget->window() != this) {
         return false;
     }
-    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::FocusIn) {
         UpdateIndicators();
         return false;
     }
     if (type == QEvent::Enter) {
         if (pWidget == this) {
             m_bPointerInside = true;
+            UpdateViewSeen();
         }
         return false;
     }
@@ -485,13 +557,17 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
             m_bPointerInside = false;
             RememberPointer(QCursor::pos());
             OnNcMouseMove();
+            UpdateViewSeen();
         }
         return false;
     }
     auto* pMove = static_cast<QMouseEvent*>(event);
     const QPoint global = pMove->globalPosition().toPoint();
-    m_bPointerInside = true;
     RememberPointer(global);
+    if (!m_bPointerInside) {
+        m_bPointerInside = true;
+        UpdateViewSeen();
+    }
     if (pMove->timestamp() == m_lastMoveTimestamp && global == m_lastMovePos) {
         return false;
     }

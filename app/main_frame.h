@@ -49,7 +49,12 @@ public:
     POINT ClientOriginOnScreen() const;
     // The client area in its own coordinates; left and top are 0.
     RECT ClientRect() const;
+    // The screen position of the view's top-left corner, where the shapes'
+    // coordinates start: it moves with the window and whenever a bar above
+    // the view is shown or hidden.
+    POINT ViewOriginOnScreen() const;
 
+    // Re-places every force effect at the view's screen origin.
     void OnMove();
     // The band test for a pointer at a screen position over the frame, its
     // bars or the view. Returns TRUE when the system cursor changed.
@@ -71,6 +76,12 @@ public:
     QLabel* MessagePane() const { return m_pIdleLabel; }
     // Reads the lock keys and refreshes the indicator panes.
     void UpdateIndicators();
+    // True while the user can see what the forces push against: the pointer
+    // is over this window, which is not minimised, and no menu or modal
+    // dialog takes its events. Otherwise the forces fade out and the
+    // pointer is polled, since no moves reach the window then.
+    bool IsViewSeen() const { return m_bViewSeen; }
+    bool IsPollingPointer() const;
 
     // The pointer's last known screen position, cached from pointer events
     // on this thread and safe to read from any thread.
@@ -79,8 +90,10 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -96,6 +109,12 @@ private:
     void RememberPointer(QPoint ptScreen);
     // Reads the real pointer while our windows do not get its events.
     void PollPointer();
+    // Decides again whether the view is seen (see IsViewSeen) and starts or
+    // stops the poll and the fading of the forces to match.
+    void UpdateViewSeen();
+    // The same once the events now queued are handled: a menu or a dialog
+    // counts as up or down only after its own show or hide has run.
+    void QueueUpdateViewSeen();
 
     CCommandActions* m_pCommands = nullptr;
     CShaperyDemoView* m_pView = nullptr;
@@ -104,10 +123,11 @@ private:
     std::unique_ptr<CToolBarStyle> m_pToolBarStyle;
     QLabel* m_pIdleLabel = nullptr;
     QLabel* m_apIndicators[3] = {nullptr, nullptr, nullptr};
-    QTimer* m_pIndicatorTimer = nullptr;
     QTimer* m_pPointerPoll = nullptr;
     // The pointer is over the frame, which then sees every move.
     bool m_bPointerInside = false;
+    bool m_bViewSeen = false;
+    bool m_bViewSeenQueued = false;
     bool m_bOuterSizeFitted = false;
     // The last pointer event the band test saw, so that an event offered to
     // several widgets on its way up is tested once.

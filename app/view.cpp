@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "app/app.h"
@@ -63,10 +64,6 @@ void CShaperyDemoView::OnMouseMove(UINT /*nFlags*/, POINT point)
     }
     m_ptCursor = pt;
     InvertDisc(m_ptCursor);
-    if (m_bOverlay) {
-        // The arrow leaves from the cursor: it moves with it, not a frame later.
-        update(LayOutOverlay());
-    }
 }
 
 void CShaperyDemoView::EraseCursor(BOOL bCursorShown)
@@ -118,9 +115,21 @@ void CShaperyDemoView::RefreshOverlay()
 
 QRegion CShaperyDemoView::LayOutOverlay()
 {
-    const QPoint cursor(m_ptCursor.x, m_ptCursor.y);
-    return m_overlay.Layout(m_forceState, HasCursor() ? &cursor : nullptr, m_nCursorRadius,
-                            mapToGlobal(QPoint(0, 0)), size());
+    // The arrow leaves from where the force acts, read with the force: the
+    // proxy where a wall holds the probe (where Cursor Clipping draws the
+    // cursor), the probe otherwise. The drawn cursor may be stale,
+    // forgotten by a redraw or left behind while a menu had the pointer.
+    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    const KesPoint& at = m_forceState.bHasProxy ? m_forceState.proxy : m_forceState.probe;
+    const double x = at.x - origin.x();
+    const double y = at.y - origin.y();
+    // Beyond this the probe is nowhere near the view and has no arrow on it.
+    constexpr double kFar = 1.0e6;
+    const bool bProbe = m_pForceSource != nullptr && std::isfinite(x) && std::isfinite(y) &&
+                        std::abs(x) < kFar && std::abs(y) < kFar;
+    const QPoint probe(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+    return m_overlay.Layout(m_forceState, bProbe ? &probe : nullptr, m_nCursorRadius, origin,
+                            size());
 }
 
 void CShaperyDemoView::InvertDisc(POINT pt)

@@ -200,6 +200,13 @@ void CKesDeviceCore::OnPointerMoved()
     Wake();
 }
 
+void CKesDeviceCore::SetForcesShown(bool bShown)
+{
+    if (m_bForcesShown.exchange(bShown, std::memory_order_acq_rel) != bShown) {
+        Wake();
+    }
+}
+
 void CKesDeviceCore::WaitForWake(std::uint32_t seen, std::chrono::nanoseconds timeout)
 {
     static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));

@@ -79,6 +79,14 @@ public:
     bool PointerSignalsMoves() const { return m_bPointerSignals.load(std::memory_order_acquire); }
     void OnPointerMoved() override;
 
+    // Whether the hand may feel the forces: false while the user cannot see
+    // what pushes (a menu or a dialog over the view, the pointer over
+    // another window). The servo then fades the total force out, and back
+    // in once they are shown again, leaving every wall's proxy as it is.
+    // Safe from any thread; a change wakes a resting servo.
+    void SetForcesShown(bool bShown);
+    bool ForcesShown() const { return m_bForcesShown.load(std::memory_order_acquire); }
+
 private:
     void RepublishLocked();
     void ReclaimLocked();
@@ -98,6 +106,7 @@ private:
     std::atomic<std::uint32_t> m_wakeCount{0};
     std::atomic<bool> m_bWaiting{false};
     std::atomic<bool> m_bPointerSignals{false};
+    std::atomic<bool> m_bForcesShown{true};
 };
 
 using KesDeviceCorePtr = std::shared_ptr<CKesDeviceCore>;

@@ -295,7 +295,23 @@ void CKesServo::Tick(std::chrono::nanoseconds now)
     if (!bStopped && m_bReader && bProbeKnown) {
         scene = Render(now, probe, bChanging);
     }
-    KesForce force = scene.force;
+    // Forces the user cannot see the cause of fade out; the walls go on
+    // tracking the probe meanwhile, so they push back out the way it came.
+    const bool bShown = m_pCore == nullptr || m_pCore->ForcesShown();
+    if (bShown != m_bShownTarget) {
+        m_bShownTarget = bShown;
+        m_dShownFrom = m_dShownGain;
+        m_shownSince = now;
+    }
+    const double dShownTarget = m_bShownTarget ? 1.0 : 0.0;
+    if (m_dShownGain != dShownTarget) {
+        const double fade = Seconds(m_settings.shownFadeTime);
+        const double dStep = fade > 0.0 ? Seconds(now - m_shownSince) / fade : 1.0;
+        m_dShownGain = m_bShownTarget ? std::min(1.0, m_dShownFrom + dStep)
+                                      : std::max(0.0, m_dShownFrom - dStep);
+        bChanging = true;
+    }
+    KesForce force{scene.force.x * m_dShownGain, scene.force.y * m_dShownGain};
     if (std::hypot(force.x, force.y) <= m_settings.dOutputDeadband) {
         force = KesForce{};
     }

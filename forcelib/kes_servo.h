@@ -31,6 +31,10 @@ struct KesServoSettings {
     // without letting go. An effect that goes with no such successor fades
     // out over the same time.
     std::chrono::nanoseconds handOverTime = std::chrono::milliseconds(250);
+    // While the forces are not shown (CKesDeviceCore::SetForcesShown) the
+    // total force falls linearly to nothing over this time, and rises
+    // again over it once they are shown.
+    std::chrono::nanoseconds shownFadeTime = std::chrono::milliseconds(250);
     // When an effect is moved, its wall follows at most this far per tick
     // on each axis, in pixels: a window move is never felt as a kick.
     double dMaxStepPixels = 2.0;
@@ -97,6 +101,10 @@ public:
     // still, no wall is gliding, no ramp or limited duration runs. Ticking
     // thread only.
     bool IsResting() const { return m_bResting; }
+    // The share of the total force let through now: 1 while the forces are
+    // shown, 0 once they have faded out, in between while fading. Ticking
+    // thread only.
+    double ShownGain() const { return m_dShownGain; }
     // The probe's report rate as measured (or as set), 0 while unknown, and
     // the rate the walls are budgeted for. Ticking thread only.
     double ProbeRateHz() const { return m_probePeriod > 0.0 ? 1.0 / m_probePeriod : 0.0; }
@@ -176,6 +184,13 @@ private:
     long long m_lastRoundedX = 0, m_lastRoundedY = 0;
     KesForce m_lastForce;
     bool m_bResting = false;
+    // The share of the total force the hand feels, fading toward 1 while
+    // the forces are shown and toward 0 while not: from m_dShownFrom at
+    // m_shownSince toward m_bShownTarget.
+    double m_dShownGain = 1.0;
+    double m_dShownFrom = 1.0;
+    bool m_bShownTarget = true;
+    std::chrono::nanoseconds m_shownSince{0};
 
     // The probe's reports: when the last one came, on the pointer's clock
     // when it tells it and on the servo's otherwise, and where it fits on a

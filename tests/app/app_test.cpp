@@ -471,18 +471,55 @@ TEST_F(AppStart, MovingTheWindowReplacesEveryEffect)
     EXPECT_EQ(origin.x, m_pFrame->mapToGlobal(QPoint(0, 0)).x());
 }
 
-TEST_F(AppStart, HidingTheToolbarMovesTheViewButNotTheEffectsOffset)
+struct BarsCase {
+    const char* name;
+    bool bToolBar;
+    bool bStatusBar;
+};
+
+// The walls stay under the shapes as drawn: hiding or showing a bar moves
+// the view, and every effect follows it without being made anew.
+TEST_F(AppStart, EffectsFollowTheViewWhenBarsAreShownOrHidden)
 {
-    const POINT origin = m_pFrame->ClientOriginOnScreen();
-    m_pFrame->Commands()->Execute(ID_VIEW_TOOLBAR);
-    QApplication::processEvents();
-    EXPECT_TRUE(m_pFrame->ToolBar()->isHidden());
-    EXPECT_FALSE(m_pFrame->Commands()->Find(ID_VIEW_TOOLBAR)->isChecked());
-    EXPECT_LT(m_pView->mapToGlobal(QPoint(0, 0)).y(), origin.y + g_nToolbarHeight);
-    m_pFrame->OnMove();
+    const POINT client = m_pFrame->ClientOriginOnScreen();
     const auto* pRing = static_cast<CKesEllipse*>(m_pApp->m_scene.m_apShapes[4]->m_pEffect);
-    EXPECT_EQ(pRing->GetParams().ptCenter.y, 315 + origin.y + g_nToolbarHeight);
-    // The band does not follow the toolbar either.
+    const auto* pBox = static_cast<CKesEnclosure*>(m_pApp->m_scene.m_apShapes[1]->m_pEffect);
+    const BarsCase cases[] = {
+        {"toolbar hidden", false, true},       {"both hidden", false, false},
+        {"status bar hidden", true, false},    {"both shown", true, true},
+        {"toolbar hidden again", false, true},
+    };
+    for (const BarsCase& c : cases) {
+        if (m_pFrame->ToolBar()->isHidden() == c.bToolBar) {
+            m_pFrame->Commands()->Execute(ID_VIEW_TOOLBAR);
+        }
+        if (m_pFrame->statusBar()->isHidden() == c.bStatusBar) {
+            m_pFrame->Commands()->Execute(ID_VIEW_STATUS_BAR);
+        }
+        const int nViewTop = client.y + (c.bToolBar ? g_nToolbarHeight : 0);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return m_pView->mapToGlobal(QPoint(0, 0)).y() == nViewTop; }, 2000))
+            << c.name;
+        const POINT view = m_pFrame->ViewOriginOnScreen();
+        EXPECT_EQ(view.y, nViewTop) << c.name;
+        EXPECT_EQ(pRing->GetParams().ptCenter, (POINT{125 + view.x, 315 + view.y})) << c.name;
+        EXPECT_EQ(pBox->GetParams().rc,
+                  (RECT{400 + view.x, 400 + view.y, 700 + view.x, 500 + view.y}))
+            << c.name;
+    }
+    // Moved, not made anew: the servo keeps each wall's proxy.
+    EXPECT_EQ(m_pApp->SceneBuildCount(), 1);
+    EXPECT_EQ(m_pApp->m_pMouse->Core()->RunningCount(), 5u);
+    EXPECT_EQ(m_pApp->m_scene.m_apShapes[4]->m_pEffect, pRing);
+
+    // A window move with the toolbar hidden keeps them on the view too.
+    m_pFrame->move(180, 120);
+    QApplication::processEvents();
+    const POINT view = m_pFrame->ViewOriginOnScreen();
+    EXPECT_EQ(pRing->GetParams().ptCenter, (POINT{125 + view.x, 315 + view.y}));
+
+    // The band does not follow the toolbar.
+    const POINT origin = m_pFrame->ClientOriginOnScreen();
     m_pFrame->OnSetCursor(QPoint(origin.x + 300, origin.y + 40));
     EXPECT_FALSE(g_bCursorHidden);
 }

@@ -98,6 +98,15 @@ protected:
         return marks;
     }
 
+    // A pointer move over the view, which the probe follows as the
+    // servo's would.
+    void MoveInView(int x, int y)
+    {
+        StartedApp::MoveInView(x, y);
+        const QPointF global = m_pView->mapToGlobal(QPointF(x, y));
+        m_source.m_state.probe = KesPoint{global.x(), global.y()};
+    }
+
     // Turns the overlay on with the cursor at (kCursorX, kCursorY).
     void OverlayOnAtCursor()
     {
@@ -286,13 +295,75 @@ TEST_F(OverlayView, NothingIsPaintedWhileOffAndNoArrowAtZeroForce)
     EXPECT_EQ(m_pView->Overlay().NoteText(),
               QStringLiteral("fake\nservo 1000 Hz\n|F| 0 (0%)\narrow 16 px + 6 px per 10%"));
 
-    // With a force but no drawn cursor there is nothing to start an arrow from.
+    // With a force but the probe far off the view there is nothing to start
+    // an arrow from.
     SetForce(8000.0, 0.0);
+    m_source.m_state.probe = KesPoint{-5000.0, -5000.0};
     m_pView->EraseCursor(FALSE);
     m_pView->RefreshOverlay();
     EXPECT_FALSE(m_pView->Overlay().HasArrow());
     EXPECT_TRUE(Marks(Painted()).empty());
 }
+
+struct ProbeCase {
+    const char* name;
+    bool bResize;  // a resize forgets the drawn cursor
+    bool bProxy;   // a wall holds the probe 20 px to the left of it
+};
+
+void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
+
+class OverlayFromReading : public OverlayView, public ::testing::WithParamInterface<ProbeCase> {};
+
+// The arrow leaves from where the force acts, as the reading tells it (the
+// proxy of the wall that holds the probe, or the probe), whatever the drawn
+// cursor shows: left 200 px away while a menu had the pointer, or
+// forgotten by a resize.
+TEST_P(OverlayFromReading, ArrowLeavesFromWhereTheForceActs)
+{
+    const ProbeCase& c = GetParam();
+    OverlayOnAtCursor();
+    if (c.bResize) {
+        m_pFrame->Commands()->Execute(ID_VIEW_STATUS_BAR);
+        const QSize before = m_pView->size();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_pView->size() != before; }, 2000));
+        ASSERT_FALSE(m_pView->HasCursor());
+    }
+    const QPointF origin = m_pView->mapToGlobal(QPointF(0, 0));
+    const QPointF foot(kCursorX - 200, kCursorY + 60);
+    const QPointF probe = c.bProxy ? foot + QPointF(20, 0) : foot;
+    m_source.m_state.probe = KesPoint{origin.x() + probe.x(), origin.y() + probe.y()};
+    m_source.m_state.bHasProxy = c.bProxy;
+    m_source.m_state.proxy = KesPoint{origin.x() + foot.x(), origin.y() + foot.y()};
+    SetForce(0.0, -8000.0);
+    m_pView->RefreshOverlay();
+    QApplication::processEvents();
+
+    ASSERT_TRUE(m_pView->Overlay().HasArrow());
+    double reach = 0.0;
+    for (const QPoint& p : Marks(Painted())) {
+        const double dx = p.x() + 0.5 - foot.x();
+        const double up = foot.y() - (p.y() + 0.5);
+        // The proxy's ring and its line to the probe lie around the foot.
+        if (up <= m_pView->m_nCursorRadius) {
+            EXPECT_TRUE(c.bProxy) << p.x() << ", " << p.y();
+            continue;
+        }
+        EXPECT_LE(std::abs(dx), 8.0) << p.x() << ", " << p.y();
+        reach = std::max(reach, up);
+    }
+    EXPECT_NEAR(reach,
+                m_pView->m_nCursorRadius + CForceOverlay::kArrowGap +
+                    CForceOverlay::kFullForceLength * 0.8,
+                2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cursor, OverlayFromReading,
+                         ::testing::Values(ProbeCase{"StaleCursorElsewhere", false, false},
+                                           ProbeCase{"CursorForgottenByAResize", true, false},
+                                           ProbeCase{"WallHoldsTheProbe", false, true},
+                                           ProbeCase{"WallHoldsTheProbeAfterAResize", true, true}),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(OverlayView, ProxyIsAHollowCircleTiedToTheProbe)
 {

@@ -528,6 +528,98 @@ TEST_F(ServoTest, RampAndLimitedDurationKeepItAwake)
     EXPECT_FALSE(m_pServo->IsResting()) << "a limited duration runs out on its own";
 }
 
+// Forces the user cannot see the cause of fade out and back in linearly,
+// the servo awake all the while; the walls go on tracking the probe, so a
+// hand that sank past the disc's centre meanwhile is pushed back out by the
+// face it came in through.
+TEST_F(ServoTest, HiddenForcesFadeOutAndBackKeepingTheProxy)
+{
+    MakeServo(NoRamp());
+    const auto disc = StartDisc();
+    CKesDeviceCore* pCore = m_device.Core().get();
+    m_pointer.MoveTo(610, 500);
+    TickAt(1);
+    m_pointer.MoveTo(595, 500);  // in from the right, 5 px deep
+    ASSERT_NEAR(TickAt(2).x, 500.0, 1e-6);
+
+    const std::uint32_t nWakes = pCore->WakeCount();
+    pCore->SetForcesShown(false);
+    EXPECT_NE(pCore->WakeCount(), nWakes) << "a resting servo must see the change";
+    const std::uint32_t nWakesHidden = pCore->WakeCount();
+    pCore->SetForcesShown(false);
+    EXPECT_EQ(pCore->WakeCount(), nWakesHidden) << "no change, no wake";
+
+    struct Step {
+        int ms;  // since the tick that saw the change
+        double gain;
+    };
+    const Step fadeOut[] = {{0, 1.0}, {125, 0.5}, {200, 0.2}, {250, 0.0}, {400, 0.0}};
+    int ms = 3;
+    for (int t = 0; t <= 400; ++t) {
+        const KesForce f = TickAt(ms + t);
+        for (const Step& step : fadeOut) {
+            if (step.ms == t) {
+                EXPECT_NEAR(f.x, 500.0 * step.gain, 1e-6) << "fading out, " << t << " ms";
+            }
+        }
+        if (t < 250) {
+            ASSERT_FALSE(m_pServo->IsResting()) << "fading out, " << t << " ms";
+        }
+        const KesServoRecord r = m_pServo->LastRecord();
+        ASSERT_TRUE(r.bHasProxy) << t;
+        EXPECT_NEAR(r.proxy.x, 600.0, 1e-9) << t;
+    }
+    ms += 400;
+    EXPECT_EQ(m_pServo->ShownGain(), 0.0);
+
+    // On past the centre while nothing pushes, 60 px beyond it.
+    for (LONG x = 595; x >= 440; --x) {
+        m_pointer.MoveTo(x, 500);
+        EXPECT_EQ(Length(TickAt(++ms)), 0.0) << x;
+    }
+    ASSERT_TRUE(m_pServo->LastRecord().bHasProxy);
+    EXPECT_NEAR(m_pServo->LastRecord().proxy.x, 600.0, 1e-9) << "the face of entry is kept";
+
+    pCore->SetForcesShown(true);
+    const Step fadeIn[] = {{0, 0.0}, {50, 0.2}, {125, 0.5}, {250, 1.0}, {300, 1.0}};
+    ++ms;
+    for (int t = 0; t <= 300; ++t) {
+        const KesForce f = TickAt(ms + t);
+        for (const Step& step : fadeIn) {
+            if (step.ms == t) {
+                // 160 px deep: the disc's full saturation, out the right rim.
+                EXPECT_NEAR(f.x, 10000.0 * step.gain, 1e-6) << "fading in, " << t << " ms";
+                EXPECT_NEAR(f.y, 0.0, 1e-9);
+            }
+        }
+        if (t < 250) {
+            ASSERT_FALSE(m_pServo->IsResting()) << "fading in, " << t << " ms";
+        }
+    }
+    EXPECT_EQ(m_pServo->ShownGain(), 1.0);
+}
+
+// A servo woken after a long rest fades from where the gain was, not by the
+// whole time it slept.
+TEST_F(ServoTest, FadeAfterARestStartsAtTheTickThatSeesIt)
+{
+    MakeServo(NoRamp());
+    const auto disc = StartDisc();
+    CKesDeviceCore* pCore = m_device.Core().get();
+    m_pointer.MoveTo(595, 500);
+    pCore->SetForcesShown(false);
+    int ms = 1;
+    for (; ms < 400 && !m_pServo->IsResting(); ++ms) {
+        TickAt(ms);
+    }
+    ASSERT_TRUE(m_pServo->IsResting()) << "nothing is felt: the servo may rest";
+    pCore->SetForcesShown(true);
+    ms += 10000;
+    EXPECT_EQ(Length(TickAt(ms)), 0.0) << "no blow after the rest";
+    EXPECT_FALSE(m_pServo->IsResting());
+    EXPECT_NEAR(TickAt(ms + 125).x, 250.0, 1e-6);
+}
+
 TEST_F(ServoTest, RecordsTheProxyOfTheWallInContact)
 {
     MakeServo(NoRamp());

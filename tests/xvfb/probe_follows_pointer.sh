@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The probe follows the real pointer even where our windows get none of its
 # events: with the Open dialog up, with a menu opened from the keyboard, and
-# outside the window. Moving off the disc there must end the force (the
-# trace returns to zero) instead of leaving it standing.
+# outside the window. While a dialog or a menu covers the view the forces
+# fade out before the pointer moves at all; moving off the disc there must
+# end the force (the trace returns to zero) instead of leaving it standing.
 # Usage: probe_follows_pointer.sh PROGRAM
 # shellcheck source=tests/xvfb/xvfb_lib.sh
 source "$(dirname "$0")/xvfb_lib.sh"
@@ -32,13 +33,28 @@ for row in "${CASES[@]}"; do
         else
             sleep 0.5
         fi
-        wait_trace '\|F\|=[1-9]' || die "$label: the force went before the pointer moved"
+        if wait_trace '\|F\|=0( |$)'; then
+            pass "$label: the forces faded out under it"
+        else
+            fail "$label: the force stayed under it: $(tail -n 1 "$APP_STDERR")"
+        fi
     fi
     move_view "$tx" "$ty"
     if wait_trace '\|F\|=0( |$)'; then
         pass "$label: the force ended: $(tail -n 1 "$APP_STDERR")"
     else
         fail "$label: the force stayed: $(tail -n 1 "$APP_STDERR")"
+    fi
+    if [ "$key" != none ]; then
+        # Closed again, with the pointer back on the disc: felt again.
+        keys Escape Escape
+        wait_windows 1 || die "$label: it did not close"
+        move_view "$x" 116
+        if wait_trace '\|F\|=[1-9]'; then
+            pass "$label: the forces fade back in once it has closed"
+        else
+            fail "$label: no force on the disc after it closed: $(tail -n 1 "$APP_STDERR")"
+        fi
     fi
     kill -s KILL "$APP_PID"
     wait "$APP_PID" 2>/dev/null || true
