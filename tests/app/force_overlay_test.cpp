@@ -354,7 +354,7 @@ TEST_P(OverlayFromReading, ArrowLeavesFromWhereTheForceActs)
     }
     EXPECT_NEAR(reach,
                 m_pView->m_nCursorRadius + CForceOverlay::kArrowGap +
-                    CForceOverlay::kFullForceLength * 0.8,
+                    CForceOverlay::kMinArrowLength + CForceOverlay::kFullForceLength * 0.8,
                 2.0);
 }
 
