@@ -90,8 +90,7 @@ BOOL CShaperyDemoApp::InitInstance(const QString& strDocument)
         // Ending with status 0 here would report a failure as success. The
         // device has said why, when it knows.
         if (m_pMouse->LastError().empty()) {
-            std::fprintf(stderr,
-                         "shapery-demo: the force-feedback device \"%s\" did not initialise\n",
+            std::fprintf(stderr, "shapery-demo: force-feedback device \"%s\": did not initialise\n",
                          m_pMouse->DeviceName().c_str());
         }
         m_pMouse.reset();
@@ -175,6 +174,12 @@ void CShaperyDemoApp::OnDisplayLost()
     m_pMouse.reset();
     // Deliberately never deleted: the process ends right after this.
     static_cast<void>(m_pMainWnd.release());
+}
+
+void CShaperyDemoApp::OnEmergencyStop()
+{
+    // The device timer is the stuck thread's object; only the device goes.
+    m_pMouse.reset();
 }
 
 void CShaperyDemoApp::OnExitRequest()

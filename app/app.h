@@ -43,6 +43,11 @@ public:
     // leaves the widgets alone for good (deleting them now would talk to a
     // server that is not there).
     void OnDisplayLost();
+    // A termination signal went unanswered: the user interface thread is
+    // stuck somewhere. Runs on another thread and ends every force and
+    // closes the device without touching anything of that thread's; the
+    // process ends right after.
+    void OnEmergencyStop();
     // A request from outside (a termination signal) to end the program, as
     // File > Exit does: every window closes, modal ones included, the event
     // loop ends with status 0 and ExitInstance stops the device.
