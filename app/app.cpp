@@ -124,6 +124,7 @@ void CShaperyDemoApp::DeleteDevice()
     m_pForceSource.reset();
     // Stops the servo, then stops, zeroes and erases the device's force
     // before its file is closed.
+    const std::lock_guard<std::mutex> lock(m_deviceMutex);
     m_pMouse.reset();
 }
 
@@ -179,7 +180,12 @@ void CShaperyDemoApp::OnDisplayLost()
 void CShaperyDemoApp::OnEmergencyStop()
 {
     // The device timer is the stuck thread's object; only the device goes.
-    m_pMouse.reset();
+    // When that thread is closing the device itself right now, it is left
+    // to finish; the process's end closes the file in any case.
+    std::unique_lock<std::mutex> lock(m_deviceMutex, std::try_to_lock);
+    if (lock.owns_lock()) {
+        m_pMouse.reset();
+    }
 }
 
 void CShaperyDemoApp::OnExitRequest()

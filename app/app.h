@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/win_types.h"
@@ -92,6 +93,9 @@ private:
     // deletes the device.
     void DeleteDevice();
 
+    // Held while the device is deleted, so that an emergency stop from
+    // another thread never deletes it a second time.
+    std::mutex m_deviceMutex;
     std::unique_ptr<CShaperyDemoDoc> m_pDocument;
     std::unique_ptr<CMainFrame> m_pMainWnd;
 

@@ -142,6 +142,10 @@ int ParseFailure(const QCommandLineParser& parser, const QStringList& arguments)
 // cannot; true then.
 bool RefuseToolkitFile(const ToolkitOption& option, const QString& value)
 {
+    // An icon may come from the program's own resources, which are no file.
+    if (std::strcmp(option.pszName, "stylesheet") != 0 && value.startsWith(QLatin1Char(':'))) {
+        return false;
+    }
     const QString why = ToolkitFileProblem(value);
     if (why.isEmpty()) {
         return false;

@@ -52,6 +52,7 @@ QString MakeHuge(const QString& dir)
 
 QString Zero(const QString&) { return QStringLiteral("/dev/zero"); }
 QString Folder(const QString& dir) { return dir; }
+QString Resource(const QString&) { return QStringLiteral(":/no/such/icon.png"); }
 QString Missing(const QString& dir) { return dir + QStringLiteral("/missing.qss"); }
 
 void PrintTo(const ToolkitFileCase& c, std::ostream* os) { *os << c.name; }
@@ -101,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         ToolkitFileCase{"Huge", "-stylesheet", MakeHuge, "is too large"},
         ToolkitFileCase{"Folder", "-stylesheet", Folder, "is a folder"},
         ToolkitFileCase{"Missing", "-stylesheet", Missing, "no such file"},
-        ToolkitFileCase{"IconFifo", "-qwindowicon", MakeFifo, "is not a regular file"}),
+        ToolkitFileCase{"IconFifo", "-qwindowicon", MakeFifo, "is not a regular file"},
+        ToolkitFileCase{"IconFromResources", "-qwindowicon", Resource, nullptr}),
     [](const ::testing::TestParamInfo<ToolkitFileCase>& param) {
         return std::string(param.param.name);
     });

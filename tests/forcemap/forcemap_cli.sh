@@ -64,9 +64,27 @@ elif ! grep -qF 'no\x1B[2J\x07/map.png: cannot write' "$WORK/err"; then
     fail "the output name is not shown escaped: $(cat "$WORK/err")"
 fi
 
-# Started with its standard streams closed, it still writes the picture,
-# and nothing else lands in it.
-"$TOOL" --scene edges --force max --out "$WORK/closed.png" <&- >&- 2>&-; status=$?
+# Started with its standard streams closed, it puts /dev/null on them before
+# anything else can take those numbers. The picture goes into a FIFO, so
+# that the tool waits there, with everything it opened still open, until the
+# test reads it.
+mkfifo "$WORK/fifo"
+(exec "$TOOL" --scene edges --force max --out "$WORK/fifo" <&- >&- 2>&-) &
+pid=$!
+i=0
+until [ "$(cat "/proc/$pid/wchan" 2>/dev/null)" = wait_for_partner ] ||
+    ! kill -0 "$pid" 2>/dev/null || [ "$i" -ge 300 ]; do
+    sleep 0.1
+    i=$((i + 1))
+done
+streams=""
+for fd in 0 1 2; do
+    streams+="$fd:$(readlink "/proc/$pid/fd/$fd" 2>/dev/null) "
+done
+cat "$WORK/fifo" >"$WORK/closed.png"
+wait "$pid"; status=$?
+[ "$streams" = "0:/dev/null 1:/dev/null 2:/dev/null " ] ||
+    fail "closed standard streams: $streams"
 [ "$status" -eq 0 ] || fail "closed standard streams: exit status $status"
 case "$(file -b "$WORK/closed.png" 2>/dev/null)" in
 PNG\ image\ data,\ 800\ x\ 680*) ;;
