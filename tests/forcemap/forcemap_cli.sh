@@ -27,6 +27,7 @@ CASES=(
     "--scene,edges,--force=max,--force=max,--out,$WORK/x.png|--force: given more than once|a repeated option, both with ="
     "--scene,edges,--force,max,--out,$WORK/x.png,--size,3|--size: unknown option|an unknown option"
     "--scene,edges,--force,max,--out,$WORK/x.xyz|--out .*x\\.xyz: unknown picture format \"xyz\" \\(known: .*png|an unknown picture format"
+    "--scene,edges,--force,max,--out,$WORK/x.gif|--out .*x\\.gif: pictures cannot be written as \"gif\" \\(known: .*png|a format Qt reads but cannot write"
     "--scene,edges,--force,max,--out=|--out: the FILE is empty|an empty output name"
 )
 for row in "${CASES[@]}"; do
@@ -43,6 +44,7 @@ for row in "${CASES[@]}"; do
 done
 [ -e "$WORK/x.png" ] && fail "a refused command line wrote a file"
 [ -e "$WORK/x.xyz" ] && fail "an unknown format wrote a file"
+[ -e "$WORK/x.gif" ] && fail "a format that cannot be written wrote a file"
 
 # --opt=value works as --opt value does.
 "$TOOL" --scene=edges --force=off --out="$WORK/eq.png" 2>"$WORK/err" ||

@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
@@ -515,7 +516,12 @@ int main(int argc, char** argv)
     const QByteArray format = OutputFormat(o.out, &suffix);
     const std::string shownOut = PrintableText(o.out, kMaxPathShown);
     if (format.isEmpty()) {
-        return Usage("--out " + shownOut, "unknown picture format \"" + PrintableText(suffix) +
+        // Qt reads some formats it cannot write (GIF, say).
+        const bool bReadOnly = QImageReader::supportedImageFormats().contains(
+            QByteArray::fromStdString(suffix).toLower());
+        return Usage("--out " + shownOut, std::string(bReadOnly ? "pictures cannot be written as \""
+                                                                : "unknown picture format \"") +
+                                              PrintableText(suffix) +
                                               "\" (known: " + WritableFormats() + ")");
     }
     if (const std::string why = OutputProblem(o.out); !why.empty()) {
