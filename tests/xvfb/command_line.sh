@@ -89,7 +89,7 @@ status=0
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$APP" "" \
     >"$WORK_DIR/out" 2>"$WORK_DIR/err" </dev/null || status=$?
 if [ "$status" -eq 2 ] && head -n 1 "$WORK_DIR/err" | grep -q '^shapery-demo: FILE: empty'; then
-    pass "an empty FILE argument: status 2, $(cat "$WORK_DIR/err")"
+    pass "an empty FILE argument: status 2, $(head -n 1 "$WORK_DIR/err")"
 else
     fail "an empty FILE argument: status $status, stderr: $(cat "$WORK_DIR/err")"
 fi
@@ -98,7 +98,7 @@ status=0
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$APP" --device "" \
     >"$WORK_DIR/out" 2>"$WORK_DIR/err" </dev/null || status=$?
 if [ "$status" -eq 2 ] && head -n 1 "$WORK_DIR/err" | grep -q '^shapery-demo: --device: empty'; then
-    pass "an empty --device: status 2, $(cat "$WORK_DIR/err")"
+    pass "an empty --device: status 2, $(head -n 1 "$WORK_DIR/err")"
 else
     fail "an empty --device: status $status, stderr: $(cat "$WORK_DIR/err")"
 fi
