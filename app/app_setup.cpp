@@ -3,16 +3,12 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "shapery_version.h"
 
+#include "app/file_check.h"
 #include "forcelib/kes_evdev_backend.h"
 
 #include "platform/qt/file_name.h"
@@ -63,35 +59,26 @@ constexpr qint64 kMaxToolkitFileBytes = qint64{4} << 20;
 // Empty when path names a regular file Qt can read at once; else why not.
 QString ToolkitFileProblem(const QString& path)
 {
-    const QByteArray native = FileNameToBytes(path);
-    struct stat seen {};
-    if (::stat(native.constData(), &seen) == 0 && !S_ISREG(seen.st_mode)) {
-        return S_ISDIR(seen.st_mode) ? QStringLiteral("is a folder")
-                                     : QStringLiteral("is not a regular file");
-    }
-    // Never blocks, and checks again what it opened in case the name changed.
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        const int nError = errno;
-        if (nError == ENOENT) {
-            return QStringLiteral("no such file");
-        }
-        return nError == ENXIO ? QStringLiteral("is not a regular file")
-                               : QStringLiteral("cannot be read (%1)")
-                                     .arg(QString::fromLocal8Bit(std::strerror(nError)));
-    }
-    struct stat st {};
-    const int nStat = ::fstat(fd, &st);
-    ::close(fd);
-    if (nStat != 0 || !S_ISREG(st.st_mode)) {
+    const FileCheck check = CheckRegularFile(FileNameToBytes(path), kMaxToolkitFileBytes);
+    switch (check.kind) {
+    case FileKind::Regular:
+        return {};
+    case FileKind::Missing:
+        return QStringLiteral("no such file");
+    case FileKind::Folder:
+        return QStringLiteral("is a folder");
+    case FileKind::NotRegular:
         return QStringLiteral("is not a regular file");
-    }
-    if (st.st_size > kMaxToolkitFileBytes) {
+    case FileKind::TooLarge:
         return QStringLiteral("is too large (%1 bytes; at most %2)")
-            .arg(qint64{st.st_size})
+            .arg(check.nSize)
             .arg(kMaxToolkitFileBytes);
+    case FileKind::Unreadable:
+        break;
     }
-    return {};
+    return check.nErrno == 0 ? QStringLiteral("cannot be read")
+                             : QStringLiteral("cannot be read (%1)")
+                                   .arg(QString::fromLocal8Bit(std::strerror(check.nErrno)));
 }
 
 // "shapery-demo: WHAT: why", the one shape of every complaint about the
