@@ -144,8 +144,10 @@ streams=""
 for fd in 0 1 2; do
     streams+="$fd:$(readlink "/proc/$pid/fd/$fd" 2>/dev/null || true) "
 done
-kill -s KILL "$pid" 2>/dev/null || true
-wait "$pid" 2>/dev/null || true
+{
+    kill -s KILL "$pid" || true
+    wait "$pid" || true
+} 2>/dev/null
 if [ "$streams" = "0:/dev/null 1:/dev/null 2:/dev/null " ]; then
     pass "closed standard streams: $streams"
 else
