@@ -150,9 +150,10 @@ void CLinkLabel::Beep() { QApplication::beep(); }
 
 void CLinkLabel::ShowOpenError(int nError)
 {
-    QMessageBox box(QMessageBox::Warning, shapery::about::AppTitle(),
-                    QString::fromStdString(shapery::OpenErrorMessage(nError)), QMessageBox::Ok,
-                    window());
+    QMessageBox box(
+        QMessageBox::Warning, shapery::about::AppTitle(),
+        QString::fromStdString(shapery::OpenErrorMessage(nError, m_strTarget.toStdString())),
+        QMessageBox::Ok, window());
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

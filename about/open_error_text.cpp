@@ -26,6 +26,9 @@ constexpr std::array<std::pair<int, const char*>, 13> kMessages{{
     {32, "The specified dynamic-link library was not found."},
 }};
 
+// The code for "nothing is registered for that kind of address".
+constexpr int kNoHandler = 31;
+
 }  // namespace
 
 std::string OpenErrorText(int nError)
@@ -42,6 +45,14 @@ std::string OpenErrorText(int nError)
 std::string OpenErrorMessage(int nError)
 {
     return "Unable to open hyperlink:\n\n" + OpenErrorText(nError);
+}
+
+std::string OpenErrorMessage(int nError, const std::string& strAddress)
+{
+    const std::string why = nError == kNoHandler
+                                ? std::string("No web browser is set up to open it.")
+                                : OpenErrorText(nError);
+    return "Unable to open hyperlink:\n\n" + strAddress + "\n\n" + why;
 }
 
 }  // namespace shapery

@@ -14,4 +14,10 @@ std::string OpenErrorText(int nError);
 // then OpenErrorText(nError).
 std::string OpenErrorMessage(int nError);
 
+// The same for a link, naming the address it could not open after the first
+// line. Where nothing handles such an address (31), the classic words about
+// a file name's extension would mislead: it says that no web browser is set
+// up to open it.
+std::string OpenErrorMessage(int nError, const std::string& strAddress);
+
 }  // namespace shapery

@@ -92,8 +92,7 @@ BOOL CShaperyDemoApp::InitInstance(const QString& strDocument)
         // Ending with status 0 here would report a failure as success. The
         // device has said why, when it knows.
         if (m_pMouse->LastError().empty()) {
-            std::fprintf(stderr,
-                         "shapery-demo: the force-feedback device \"%s\" did not initialise\n",
+            std::fprintf(stderr, "shapery-demo: force-feedback device \"%s\": did not initialise\n",
                          m_pMouse->DeviceName().c_str());
         }
         m_pMouse.reset();
@@ -127,6 +126,7 @@ void CShaperyDemoApp::DeleteDevice()
     m_pForceSource.reset();
     // Stops the servo, then stops, zeroes and erases the device's force
     // before its file is closed.
+    const std::lock_guard<std::mutex> lock(m_deviceMutex);
     m_pMouse.reset();
 }
 
@@ -177,6 +177,17 @@ void CShaperyDemoApp::OnDisplayLost()
     m_pMouse.reset();
     // Deliberately never deleted: the process ends right after this.
     static_cast<void>(m_pMainWnd.release());
+}
+
+void CShaperyDemoApp::OnEmergencyStop()
+{
+    // The device timer is the stuck thread's object; only the device goes.
+    // When that thread is closing the device itself right now, it is left
+    // to finish; the process's end closes the file in any case.
+    std::unique_lock<std::mutex> lock(m_deviceMutex, std::try_to_lock);
+    if (lock.owns_lock()) {
+        m_pMouse.reset();
+    }
 }
 
 void CShaperyDemoApp::OnExitRequest()

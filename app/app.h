@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/win_types.h"
@@ -43,6 +44,11 @@ public:
     // leaves the widgets alone for good (deleting them now would talk to a
     // server that is not there).
     void OnDisplayLost();
+    // A termination signal went unanswered: the user interface thread is
+    // stuck somewhere. Runs on another thread and ends every force and
+    // closes the device without touching anything of that thread's; the
+    // process ends right after.
+    void OnEmergencyStop();
     // A request from outside (a termination signal) to end the program, as
     // File > Exit does: every window closes, modal ones included, the event
     // loop ends with status 0 and ExitInstance stops the device.
@@ -93,6 +99,9 @@ private:
     // deletes the device.
     void DeleteDevice();
 
+    // Held while the device is deleted, so that an emergency stop from
+    // another thread never deletes it a second time.
+    std::mutex m_deviceMutex;
     std::unique_ptr<CShaperyDemoDoc> m_pDocument;
     std::unique_ptr<CMainFrame> m_pMainWnd;
 

@@ -8,6 +8,7 @@
 
 #include "shapery_version.h"
 
+#include "app/file_check.h"
 #include "forcelib/kes_evdev_backend.h"
 
 #include "platform/qt/file_name.h"
@@ -21,32 +22,125 @@ struct ToolkitOption {
     const char* pszName;
     bool bTakesValue;
     bool bInlineValue;  // also accepted as -name=value
+    bool bNamesFile;    // the value is a file Qt reads while it starts
 };
 
 constexpr ToolkitOption kToolkitOptions[] = {
-    {"platform", true, false},
-    {"platformpluginpath", true, false},
-    {"platformtheme", true, false},
-    {"plugin", true, false},
-    {"qwindowgeometry", true, false},
-    {"geometry", true, false},
-    {"qwindowtitle", true, false},
-    {"title", true, false},
-    {"qwindowicon", true, false},
-    {"icon", true, false},
-    {"session", true, false},
-    {"display", true, false},
-    {"name", true, false},
-    {"visual", true, false},
-    {"style", true, true},
-    {"stylesheet", true, true},
-    {"qmljsdebugger", true, true},
-    {"reverse", false, false},
-    {"testability", false, false},
-    {"widgetcount", false, false},
-    {"nograb", false, false},
-    {"dograb", false, false},
+    {"platform", true, false, false},
+    {"platformpluginpath", true, false, false},
+    {"platformtheme", true, false, false},
+    {"plugin", true, false, false},
+    {"qwindowgeometry", true, false, false},
+    {"geometry", true, false, false},
+    {"qwindowtitle", true, false, false},
+    {"title", true, false, false},
+    {"qwindowicon", true, false, true},
+    {"icon", true, false, true},
+    {"session", true, false, false},
+    {"display", true, false, false},
+    {"name", true, false, false},
+    {"visual", true, false, false},
+    {"style", true, true, false},
+    {"stylesheet", true, true, true},
+    {"qmljsdebugger", true, true, false},
+    {"reverse", false, false, false},
+    {"testability", false, false, false},
+    {"widgetcount", false, false, false},
+    {"nograb", false, false, false},
+    {"dograb", false, false, false},
 };
+
+// Qt reads these files on the user interface thread before any window
+// exists, whole and with a blocking open: a FIFO would hang the start for
+// good and a device like /dev/zero would be read until memory runs out.
+// Style sheets and icons are small.
+constexpr qint64 kMaxToolkitFileBytes = qint64{4} << 20;
+
+// Empty when path names a regular file Qt can read at once; else why not.
+QString ToolkitFileProblem(const QString& path)
+{
+    const FileCheck check = CheckRegularFile(FileNameToBytes(path), kMaxToolkitFileBytes);
+    switch (check.kind) {
+    case FileKind::Regular:
+        return {};
+    case FileKind::Missing:
+        return QStringLiteral("no such file");
+    case FileKind::Folder:
+        return QStringLiteral("is a folder");
+    case FileKind::NotRegular:
+        return QStringLiteral("is not a regular file");
+    case FileKind::TooLarge:
+        return QStringLiteral("is too large (%1 bytes; at most %2)")
+            .arg(check.nSize)
+            .arg(kMaxToolkitFileBytes);
+    case FileKind::Unreadable:
+        break;
+    }
+    return check.nErrno == 0 ? QStringLiteral("cannot be read")
+                             : QStringLiteral("cannot be read (%1)")
+                                   .arg(QString::fromLocal8Bit(std::strerror(check.nErrno)));
+}
+
+// "shapery-demo: WHAT: why", the one shape of every complaint about the
+// command line, then where the usage is. Returns the exit status for it.
+int UsageError(const QString& what, const QString& why)
+{
+    std::fprintf(stderr, "%s: %s: %s\nTry '%s --help'.\n", kProgram, qUtf8Printable(what),
+                 qUtf8Printable(why), kProgram);
+    return 2;
+}
+
+// The parser's complaint, in that shape: the option it is about first.
+int ParseFailure(const QCommandLineParser& parser, const QStringList& arguments)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        // The option as it was typed, with its dashes.
+        QString typed = unknown.first();
+        for (const QString& arg : arguments) {
+            const QString body = arg.section(QLatin1Char('='), 0, 0);
+            if (body == QLatin1Char('-') + typed || body == QLatin1String("--") + typed) {
+                typed = body;
+                break;
+            }
+        }
+        return UsageError(FileNameForMessage(typed), QStringLiteral("unknown option"));
+    }
+    // "Missing value after '--device'." and the like: the option is quoted.
+    const QString text = parser.errorText();
+    const qsizetype nOpen = text.indexOf(QLatin1Char('\''));
+    const qsizetype nClose = nOpen < 0 ? -1 : text.indexOf(QLatin1Char('\''), nOpen + 1);
+    if (nClose > nOpen + 1) {
+        const QString option = text.mid(nOpen + 1, nClose - nOpen - 1);
+        QString why = text.left(nOpen).trimmed();
+        if (why.startsWith(QLatin1String("Missing value"))) {
+            why = QStringLiteral("needs a value");
+        } else if (why.startsWith(QLatin1String("Unexpected value"))) {
+            why = QStringLiteral("takes no value");
+        } else {
+            why = why.toLower();
+        }
+        return UsageError(FileNameForMessage(option), why);
+    }
+    return UsageError(QStringLiteral("command line"), FileNameForMessage(text));
+}
+
+// Says on stderr why the file given to the option cannot be used, if it
+// cannot; true then.
+bool RefuseToolkitFile(const ToolkitOption& option, const QString& value)
+{
+    // An icon may come from the program's own resources, which are no file.
+    if (std::strcmp(option.pszName, "stylesheet") != 0 && value.startsWith(QLatin1Char(':'))) {
+        return false;
+    }
+    const QString why = ToolkitFileProblem(value);
+    if (why.isEmpty()) {
+        return false;
+    }
+    std::fprintf(stderr, "%s: -%s %s: %s\n", kProgram, option.pszName,
+                 qUtf8Printable(FileNameForMessage(value)), qUtf8Printable(why));
+    return true;
+}
 
 enum class ToolkitMatch { None, Alone, WithValue, InlineValue };
 
@@ -134,16 +228,22 @@ int ParseCommandLine(const QStringList& arguments, CommandLine* pOut)
             continue;
         }
         pOut->toolkitArguments.push_back(i);
+        if (match == ToolkitMatch::InlineValue && pOption->bNamesFile) {
+            if (RefuseToolkitFile(*pOption, arg.mid(arg.indexOf(QLatin1Char('=')) + 1))) {
+                return 2;
+            }
+        }
         if (match != ToolkitMatch::WithValue) {
             continue;
         }
         if (i + 1 >= arguments.size()) {
-            std::fprintf(stderr, "%s: option '%s' needs a value\nTry '%s --help'.\n", kProgram,
-                         qUtf8Printable(arg), kProgram);
-            return 2;
+            return UsageError(FileNameForMessage(arg), QStringLiteral("needs a value"));
         }
         const QString& value = arguments.at(++i);
         pOut->toolkitArguments.push_back(i);
+        if (pOption->bNamesFile && RefuseToolkitFile(*pOption, value)) {
+            return 2;
+        }
         if (std::strcmp(pOption->pszName, "platform") == 0) {
             pOut->platform = value;
         } else if (std::strcmp(pOption->pszName, "display") == 0) {
@@ -152,9 +252,7 @@ int ParseCommandLine(const QStringList& arguments, CommandLine* pOut)
     }
 
     if (!parser.parse(ours)) {
-        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram,
-                     qUtf8Printable(FileNameForMessage(parser.errorText())), kProgram);
-        return 2;
+        return ParseFailure(parser, ours);
     }
     if (parser.isSet(help)) {
         std::fputs(qUtf8Printable(parser.helpText().replace(QLatin1String("<executable_name>"),
@@ -172,16 +270,20 @@ int ParseCommandLine(const QStringList& arguments, CommandLine* pOut)
         return 0;
     }
     pOut->device = parser.value(device);
+    // "" names no device; running the simulated one instead would hide the
+    // caller's mistake, as for an empty FILE.
+    if (parser.isSet(device) && pOut->device.isEmpty()) {
+        return UsageError(QStringLiteral("--device"), QStringLiteral("empty; it names no device"));
+    }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1) {
-        std::fprintf(stderr, "%s: at most one FILE may be given\n", kProgram);
-        return 2;
+        return UsageError(FileNameForMessage(positional.at(1)),
+                          QStringLiteral("one FILE only may be given"));
     }
     // "" names no file; taking it as "no document" would hide the caller's
     // mistake (an unset variable, say).
     if (positional.size() == 1 && positional.at(0).isEmpty()) {
-        std::fprintf(stderr, "%s: the FILE argument is empty\n", kProgram);
-        return 2;
+        return UsageError(QStringLiteral("FILE"), QStringLiteral("empty; it names no file"));
     }
     pOut->document = positional.value(0);
     return -1;

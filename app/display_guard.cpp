@@ -1,6 +1,7 @@
 #include "app/display_guard.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -29,6 +30,8 @@ std::atomic<bool> g_bNormalExit{false};
 std::atomic<bool> g_bLossGuarded{false};
 void (*g_pfnStopForces)() = nullptr;
 QList<HeldMessage>* g_pHeld = nullptr;
+// -platform's value; it wins over QT_QPA_PLATFORM, as in Qt.
+std::string* g_pPlatformArg = nullptr;
 
 bool OnlyWaylandSession()
 {
@@ -63,9 +66,14 @@ void PassOn(QtMsgType type, const QMessageLogContext& context, const QString& te
             }
         }
     }
+    if (name.isEmpty() && g_pPlatformArg != nullptr && !g_pPlatformArg->empty()) {
+        name = QString::fromLocal8Bit(g_pPlatformArg->c_str());
+    }
     if (name.isEmpty()) {
         name = qEnvironmentVariable("QT_QPA_PLATFORM");
     }
+    // "eglfs:fb=/dev/fb1": the plugin is the part before the options.
+    name = name.section(QLatin1Char(':'), 0, 0);
     const std::string asked =
         name.isEmpty() ? std::string("default") : PrintableText(name.toLocal8Bit().constData());
     // Qt's own message ends with the plugins it has; they say what could work.
@@ -74,12 +82,14 @@ void PassOn(QtMsgType type, const QMessageLogContext& context, const QString& te
     if (nAt >= 0) {
         available = fatal.mid(nAt).section(QLatin1Char('.'), 0, 0).simplified();
     }
-    std::string line =
-        "shapery-demo: the Qt platform plugin \"" + asked + "\" could not be started";
+    std::string line = "shapery-demo: Qt platform plugin \"" + asked + "\": could not be started";
     if (OnlyWaylandSession()) {
         line += "; this program needs X11 (XWayland), and DISPLAY is not set";
     } else if (!available.isEmpty()) {
         line += " (" + PrintableText(available.toLocal8Bit().constData(), 200) + ")";
+    } else {
+        // A plugin that loaded but found no screen to use says why itself.
+        line += " (" + PrintableText(fatal.simplified().toLocal8Bit().constData(), 200) + ")";
     }
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
@@ -104,15 +114,19 @@ void PassOn(QtMsgType type, const QMessageLogContext& context, const QString& te
 void FilterMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     if (g_bStarting.load()) {
-        if (type == QtFatalMsg && text.contains(QLatin1String("platform plugin"))) {
+        // Every fatal message while QApplication starts is its platform
+        // giving up: a plugin that is missing, or one that found no screen
+        // (eglfs and linuxfb on a desktop).
+        if (type == QtFatalMsg) {
             NoPlatform(text);
         }
-        // The plugin loader's complaints lead up to that fatal message; they
-        // are only shown when start-up goes on after all.
-        if (context.category != nullptr &&
-            QLatin1String(context.category).startsWith(QLatin1String("qt.qpa.plugin")) &&
-            g_pHeld != nullptr) {
-            g_pHeld->append(HeldMessage{type, QString::fromUtf8(context.category), text});
+        // The plugin's complaints lead up to that fatal message (or to no
+        // screen at all); they are only shown when start-up goes on after
+        // all.
+        if (g_pHeld != nullptr) {
+            g_pHeld->append(HeldMessage{
+                type, context.category != nullptr ? QString::fromUtf8(context.category) : QString(),
+                text});
             return;
         }
     }
@@ -135,11 +149,19 @@ void OnProcessExit()
 
 }  // namespace
 
-void InstallStartupGuard()
+void InstallStartupGuard(const std::string& strPlatform)
 {
+    g_pPlatformArg = new std::string(strPlatform);
     g_pHeld = new QList<HeldMessage>;
     g_bStarting.store(true);
     g_pfnPrevious = qInstallMessageHandler(FilterMessage);
+}
+
+void CheckStartupFoundScreen()
+{
+    if (QGuiApplication::primaryScreen() == nullptr) {
+        NoPlatform(QStringLiteral("it found no screen"));
+    }
 }
 
 void InstallDisplayLossGuard(void (*pfnStopForces)())

@@ -17,6 +17,7 @@
 #include "app/signal_relay.h"
 #include "platform/qt/file_name.h"
 #include "platform/qt/x11_support.h"
+#include "platform/standard_streams.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ namespace {
 CShaperyDemoApp theApp;
 
 void StopForces() { theApp.OnDisplayLost(); }
+
+void StopForcesFromOutside() { theApp.OnEmergencyStop(); }
 
 int Finish(int nStatus)
 {
@@ -35,6 +38,7 @@ int Finish(int nStatus)
 
 int main(int argc, char* argv[])
 {
+    OpenMissingStandardStreams();
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         // Every byte kept: a FILE argument must name the file it names.
@@ -68,14 +72,18 @@ int main(int argc, char* argv[])
     }
     int toolkitArgc = static_cast<int>(toolkitArgv.size());
     toolkitArgv.push_back(nullptr);
-    InstallStartupGuard();
+    InstallStartupGuard(FileNameToBytes(cmd.platform).toStdString());
     QApplication app(toolkitArgc, toolkitArgv.data());
+    CheckStartupFoundScreen();
     InstallDisplayLossGuard(StopForces);
     ConfigureApplication();
-    theApp.SetDeviceOption(cmd.device.toStdString());
+    // The name's bytes, as KES_DEVICE would give them: a path need not be
+    // UTF-8.
+    theApp.SetDeviceOption(FileNameToBytes(cmd.device).toStdString());
     // A termination signal ends the program as File > Exit does, so that the
-    // forces stop and the device closes.
-    CSignalRelay relay;
+    // forces stop and the device closes; if the user interface is stuck and
+    // cannot, the relay stops the forces itself.
+    CSignalRelay relay(nullptr, StopForcesFromOutside);
     QObject::connect(&relay, &CSignalRelay::Received, &app, [] { theApp.OnExitRequest(); });
     if (!theApp.InitInstance(cmd.document)) {
         theApp.ExitInstance();

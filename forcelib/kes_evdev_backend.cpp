@@ -20,6 +20,14 @@ std::string ErrorText(int nErr) { return std::strerror(nErr); }
 // A device's name comes from its firmware: shown escaped and cut short.
 std::string Printable(const std::string& text) { return PrintableText(text, 80); }
 
+// A path from the command line is cut short in messages, so that the reason
+// after it always shows; the whole message is escaped where it is printed.
+std::string CutPath(const std::string& path)
+{
+    constexpr std::size_t kMaxPathShown = 200;
+    return path.size() > kMaxPathShown ? path.substr(0, kMaxPathShown) + "..." : path;
+}
+
 std::uint64_t PackArea(const RECT& rc)
 {
     auto field = [](LONG v) {
@@ -114,13 +122,13 @@ bool CKesEvdevBackend::ParseArgument(const std::string& strArgument, KesEvdevOpt
             char* end = nullptr;
             const double hz = std::strtod(item.c_str() + 5, &end);
             if (end == item.c_str() + 5 || *end != '\0' || !(hz >= 1.0 && hz <= 1000.0)) {
-                *pError =
-                    "evdev option \"" + item + "\": the rate must be 1 to 1000 updates a second";
+                *pError = "evdev option \"" + CutPath(item) +
+                          "\": the rate must be 1 to 1000 updates a second";
                 return false;
             }
             options.dRateHz = hz;
         } else {
-            *pError = "unknown evdev option \"" + item +
+            *pError = "unknown evdev option \"" + CutPath(item) +
                       "\" (known: invert-x, invert-y, force-invert-x, force-invert-y, rate=HZ)";
             return false;
         }
@@ -207,31 +215,32 @@ bool CKesEvdevBackend::Open(const std::string& strArgument, std::string* pError)
 bool CKesEvdevBackend::OpenPath(std::string* pError)
 {
     const std::string& path = m_options.strPath;
+    const std::string shown = CutPath(path);
     m_pSys = m_makeSys();
     int rc = m_pSys->Open(path, true);
     if (rc == -ENOENT || rc == -ENOTDIR) {
-        *pError = path + ": no such device";
+        *pError = shown + ": no such device";
         return false;
     }
     if (rc == -EACCES || rc == -EPERM) {
-        *pError = path +
+        *pError = shown +
                   ": permission denied. Joysticks are normally granted to the logged-in user; "
                   "otherwise join the input group (sudo usermod -aG input $USER) and log in "
                   "again";
         return false;
     }
     if (rc < 0) {
-        *pError = path + ": cannot open: " + ErrorText(-rc);
+        *pError = shown + ": cannot open: " + ErrorText(-rc);
         return false;
     }
     rc = m_pSys->Attach();
     if (rc < 0) {
-        *pError = path + ": not an input event device (" + ErrorText(-rc) + ")";
+        *pError = shown + ": not an input event device (" + ErrorText(-rc) + ")";
         return false;
     }
     const std::string why = Unsuitability(m_pSys.get());
     if (!why.empty()) {
-        *pError = path + " (" + Printable(m_pSys->Name()) + ") cannot be used: " + why;
+        *pError = shown + " (" + Printable(m_pSys->Name()) + ") cannot be used: " + why;
         return false;
     }
     m_pSys->AbsRange(ABS_X, &m_nMinX, &m_nMaxX);
@@ -242,14 +251,14 @@ bool CKesEvdevBackend::OpenPath(std::string* pError)
     if (m_pSys->HasEvent(EV_FF, FF_GAIN)) {
         rc = m_pSys->Write(EV_FF, FF_GAIN, 0xFFFF);
         if (rc < 0) {
-            *pError = path + ": cannot set the gain: " + ErrorText(-rc);
+            *pError = shown + ": cannot set the gain: " + ErrorText(-rc);
             return false;
         }
     }
     if (m_pSys->HasEvent(EV_FF, FF_AUTOCENTER)) {
         rc = m_pSys->Write(EV_FF, FF_AUTOCENTER, 0);
         if (rc < 0) {
-            *pError = path + ": cannot turn off autocentring: " + ErrorText(-rc);
+            *pError = shown + ": cannot turn off autocentring: " + ErrorText(-rc);
             return false;
         }
     }
@@ -264,7 +273,7 @@ bool CKesEvdevBackend::OpenPath(std::string* pError)
     rc = m_pSys->UploadEffect(&effect);
     if (rc < 0) {
         *pError =
-            path + ": cannot upload a constant force effect: " +
+            shown + ": cannot upload a constant force effect: " +
             (rc == -ENOSPC ? std::string("the device has no free effect slot") : ErrorText(-rc));
         return false;
     }
@@ -272,7 +281,7 @@ bool CKesEvdevBackend::OpenPath(std::string* pError)
     rc = m_pSys->Write(EV_FF, static_cast<unsigned int>(m_nEffectId), 1);
     if (rc < 0) {
         m_pSys->EraseEffect(m_nEffectId);
-        *pError = path + ": cannot start the constant force effect: " + ErrorText(-rc);
+        *pError = shown + ": cannot start the constant force effect: " + ErrorText(-rc);
         return false;
     }
     m_bSentAny = true;  // the device starts at zero
@@ -299,10 +308,10 @@ void CKesEvdevBackend::Fail(const std::string& strWhat, int nErr)
     }
     {
         std::lock_guard<std::mutex> lock(m_faultMutex);
-        m_strFault = nErr == ENODEV
-                         ? m_options.strPath + " was unplugged; forces stopped, the mouse goes on"
-                         : m_options.strPath + ": " + strWhat + ": " + ErrorText(nErr) +
-                               "; forces stopped, the mouse goes on";
+        m_strFault = nErr == ENODEV ? CutPath(m_options.strPath) +
+                                          " was unplugged; forces stopped, the mouse goes on"
+                                    : CutPath(m_options.strPath) + ": " + strWhat + ": " +
+                                          ErrorText(nErr) + "; forces stopped, the mouse goes on";
     }
     m_bFailed.store(true, std::memory_order_release);
     m_bFaultPending.store(true, std::memory_order_release);

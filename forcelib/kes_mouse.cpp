@@ -14,7 +14,9 @@
 namespace {
 
 constexpr std::size_t kMaxNameShown = 64;
-constexpr std::size_t kMaxErrorShown = 400;
+// Backends cut the paths in their messages short; this only guards
+// against a flood.
+constexpr std::size_t kMaxErrorShown = 1024;
 
 }  // namespace
 

@@ -398,7 +398,9 @@ TEST(LinkLabelErrorBox, IsAWarningWithOneOkButtonAndTheTitleCaption)
 
     ASSERT_TRUE(seen);
     EXPECT_EQ(label->beeps, 1);
-    EXPECT_EQ(text, QStringLiteral("Unable to open hyperlink:\n\nA sharing violation occurred. "));
+    EXPECT_EQ(text,
+              QStringLiteral("Unable to open hyperlink:\n\nwww.kestrovan.example\n\nA sharing "
+                             "violation occurred. "));
     EXPECT_EQ(caption, QStringLiteral("ShaperyDemo"));
     EXPECT_EQ(icon, QMessageBox::Warning);
     EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));

@@ -53,6 +53,41 @@ TEST_P(OpenErrorTextTest, NamesTheCodeAfterTheFixedPrefix)
 
 INSTANTIATE_TEST_SUITE_P(AllCodes, OpenErrorTextTest, ::testing::ValuesIn(kErrorTexts));
 
+// A link's box names the address; where nothing handles it, it says that no
+// web browser is set up rather than talk of a file name's extension.
+struct LinkMessageCase {
+    const char* name;
+    int code;
+    const char* address;
+    const char* text;
+};
+
+constexpr LinkMessageCase kLinkMessages[] = {
+    {"NoHandler", 31, "http://www.kestrovan.example/",
+     "Unable to open hyperlink:\n\nhttp://www.kestrovan.example/\n\nNo web browser is set up "
+     "to open it."},
+    {"MissingLauncher", 2, "https://www.kestrovan.example/help",
+     "Unable to open hyperlink:\n\nhttps://www.kestrovan.example/help\n\nThe specified file was "
+     "not found."},
+    {"UnknownCode", 4, "www.kestrovan.example",
+     "Unable to open hyperlink:\n\nwww.kestrovan.example\n\nUnknown Error (4) occurred."},
+};
+
+void PrintTo(const LinkMessageCase& c, std::ostream* os) { *os << c.name; }
+
+class OpenErrorLinkMessageTest : public ::testing::TestWithParam<LinkMessageCase> {};
+
+TEST_P(OpenErrorLinkMessageTest, NamesTheAddressAndWhy)
+{
+    const LinkMessageCase& c = GetParam();
+    EXPECT_EQ(shapery::OpenErrorMessage(c.code, c.address), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, OpenErrorLinkMessageTest, ::testing::ValuesIn(kLinkMessages),
+                         [](const ::testing::TestParamInfo<LinkMessageCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
 TEST(OpenErrorText, SharingViolationKeepsItsTrailingSpace)
 {
     const std::string text = shapery::OpenErrorText(26);

@@ -12,7 +12,6 @@
 #include "forcelib/kes_enclosure.h"
 #include "forcelib/kes_grid.h"
 #include "forcelib/kes_mouse.h"
-#include "tests/support/recording_dc.h"
 #include "platform/resource_ids.h"
 #include "scene/force_levels.h"
 #include "scene/scene_table.h"
@@ -21,6 +20,7 @@
 #include "shapes/disc_shape.h"
 #include "shapes/ring_shape.h"
 #include "tests/support/percent_guard.h"
+#include "tests/support/recording_dc.h"
 
 namespace {
 

@@ -93,4 +93,17 @@ TEST(BackendRegistry, AMissingJoystickFailsInitialiseNamingThePath)
     EXPECT_FALSE(mouse.IsServoRunning());
 }
 
+// A very long path is cut in the message, never the reason after it.
+TEST(BackendRegistry, AVeryLongPathKeepsTheReasonInTheMessage)
+{
+    const std::string path = "/no/such/" + std::string(250, 'a') + "/" + std::string(250, 'b');
+    CKesMouse mouse;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(mouse.Initialize(nullptr, "evdev:" + path), 0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string shown = path.substr(0, 200) + "...: no such device";
+    EXPECT_EQ(mouse.LastError(), shown);
+    EXPECT_EQ(err, "kesforce: " + shown + "\n");
+}
+
 }  // namespace

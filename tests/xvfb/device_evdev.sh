@@ -60,4 +60,10 @@ expect_missing_path() {
 expect_missing_path "KES_DEVICE=evdev:/no/such" /no/such env KES_DEVICE=evdev:/no/such "$APP"
 expect_missing_path "--device over KES_DEVICE" /no/other \
     env KES_DEVICE=sim "$APP" --device evdev:/no/other
+# A path that is not UTF-8 reaches the device under its own bytes, from the
+# command line as from the environment; the message shows them escaped.
+expect_missing_path "a non-UTF-8 path in KES_DEVICE" '/no/such-\xFF' \
+    env KES_DEVICE=$'evdev:/no/such-\xff' "$APP"
+expect_missing_path "a non-UTF-8 path in --device" '/no/such-\xFF' \
+    "$APP" --device $'evdev:/no/such-\xff'
 finish

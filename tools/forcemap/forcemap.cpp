@@ -7,19 +7,25 @@
 // The damper depends on the probe's velocity; the picture shows it for one
 // fixed velocity, given in the legend.
 
+#include <QBuffer>
 #include <QByteArray>
-#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
 #include <QString>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,8 +35,10 @@
 
 #include "forcelib/kes_device.h"
 #include "forcelib/kes_types.h"
+#include "platform/printable_text.h"
 #include "platform/qt/force_colour.h"
 #include "platform/qt/qpainter_dc.h"
+#include "platform/standard_streams.h"
 #include "scene/force_levels.h"
 #include "scene/scene_table.h"
 #include "scene/shape_scene.h"
@@ -60,9 +68,33 @@ constexpr std::array<ForceName, 5> kForceNames{{
 struct Options {
     const SceneRow* pScene = nullptr;
     int nLevel = -1;  // index into g_aForceLevels
-    std::string out;
+    std::string out;  // the bytes as given: a name need not be UTF-8
     bool bHelp = false;
 };
+
+constexpr const char* kProgram = "shapery-forcemap";
+// Long enough for any path the system accepts.
+constexpr std::size_t kMaxPathShown = 4096;
+
+std::string SceneKeys()
+{
+    std::string keys;
+    for (const SceneRow& row : Scenes()) {
+        keys += keys.empty() ? "" : ", ";
+        keys += row.pszKey;
+    }
+    return keys;
+}
+
+std::string ForceKeys()
+{
+    std::string keys;
+    for (const ForceName& name : kForceNames) {
+        keys += keys.empty() ? "" : ", ";
+        keys += name.pszKey;
+    }
+    return keys;
+}
 
 void PrintUsage(std::FILE* pStream)
 {
@@ -80,51 +112,87 @@ void PrintUsage(std::FILE* pStream)
                  "  --scene NAME   the demo scene\n"
                  "  --force LEVEL  the force strength, as the Forces commands set it\n"
                  "  --out FILE     where to write the picture\n"
-                 "  -h, --help     show this text and exit\n",
+                 "  -h, --help     show this text and exit\n"
+                 "\n"
+                 "Each option takes its value as the next argument or after '=' (--scene=edges).\n",
                  scenes.c_str());
 }
 
-int Usage(const char* pszWhy)
+// "shapery-forcemap: WHAT: why", then where to find the usage; status 2.
+int Usage(const std::string& what, const std::string& why)
 {
-    std::fprintf(stderr, "shapery-forcemap: %s\n", pszWhy);
-    PrintUsage(stderr);
+    std::fprintf(stderr, "%s: %s: %s\nTry '%s --help'.\n", kProgram, what.c_str(), why.c_str(),
+                 kProgram);
     return 2;
 }
 
-bool Parse(int argc, char** argv, Options* pOptions)
+// Returns -1 to go on, or the exit status after a usage error (printed).
+int Parse(int argc, char** argv, Options* pOptions)
 {
+    bool bSceneSeen = false;
+    bool bForceSeen = false;
+    bool bOutSeen = false;
     for (int i = 1; i < argc; ++i) {
-        const char* pszArg = argv[i];
-        if (std::strcmp(pszArg, "--help") == 0 || std::strcmp(pszArg, "-h") == 0) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
             pOptions->bHelp = true;
-            return true;
+            return -1;
         }
-        if (i + 1 >= argc) {
-            return false;
+        const std::size_t nEquals = arg.find('=');
+        const std::string name = arg.substr(0, nEquals);
+        const std::string shownName = PrintableText(name);
+        bool* pSeen = name == "--scene"   ? &bSceneSeen
+                      : name == "--force" ? &bForceSeen
+                      : name == "--out"   ? &bOutSeen
+                                          : nullptr;
+        if (pSeen == nullptr) {
+            return Usage(PrintableText(arg),
+                         name.rfind('-', 0) == 0 ? "unknown option" : "unexpected argument");
         }
-        const char* pszValue = argv[++i];
-        if (std::strcmp(pszArg, "--scene") == 0) {
-            pOptions->pScene = FindSceneByKey(pszValue);
+        if (*pSeen) {
+            return Usage(shownName, "given more than once");
+        }
+        *pSeen = true;
+        std::string value;
+        if (nEquals != std::string::npos) {
+            value = arg.substr(nEquals + 1);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            return Usage(shownName, "needs a value");
+        }
+        const std::string shownValue = PrintableText(value, kMaxPathShown);
+        if (name == "--scene") {
+            pOptions->pScene = FindSceneByKey(value.c_str());
             if (pOptions->pScene == nullptr) {
-                return false;
+                return Usage(shownName + " \"" + shownValue + "\"",
+                             "unknown scene (known: " + SceneKeys() + ")");
             }
-        } else if (std::strcmp(pszArg, "--force") == 0) {
-            pOptions->nLevel = -1;
+        } else if (name == "--force") {
             for (std::size_t k = 0; k < kForceNames.size(); ++k) {
-                if (std::strcmp(pszValue, kForceNames[k].pszKey) == 0) {
+                if (value == kForceNames[k].pszKey) {
                     pOptions->nLevel = static_cast<int>(k);
                 }
             }
             if (pOptions->nLevel < 0) {
-                return false;
+                return Usage(shownName + " \"" + shownValue + "\"",
+                             "unknown force level (known: " + ForceKeys() + ")");
             }
-        } else if (std::strcmp(pszArg, "--out") == 0) {
-            pOptions->out = pszValue;
         } else {
-            return false;
+            if (value.empty()) {
+                return Usage(shownName, "the FILE is empty");
+            }
+            pOptions->out = value;
         }
     }
-    return pOptions->pScene != nullptr && pOptions->nLevel >= 0 && !pOptions->out.empty();
+    const char* pszMissing = !bSceneSeen   ? "--scene"
+                             : !bForceSeen ? "--force"
+                             : !bOutSeen   ? "--out"
+                                           : nullptr;
+    if (pszMissing != nullptr) {
+        return Usage(pszMissing, "missing; it is required");
+    }
+    return -1;
 }
 
 std::size_t PixelIndex(int x, int y)
@@ -278,13 +346,160 @@ void PaintLegend(QPainter* pPainter, const Options& o)
     }
 }
 
+// While the platform plugin starts, its complaints are held back: when it
+// fails, one line says so instead of Qt's abort; when it starts after all,
+// they are shown.
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+bool g_bStarting = false;
+QtMessageHandler g_pfnPrevious = nullptr;
+std::vector<HeldMessage>* g_pHeld = nullptr;
+
+void PassOn(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (g_pfnPrevious != nullptr) {
+        g_pfnPrevious(type, context, text);
+    } else {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    }
+}
+
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (g_bStarting) {
+        if (type == QtFatalMsg) {
+            const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+            // Qt's own text ends with the plugins it has; they say what could
+            // work. Otherwise the plugin's last complaint says why.
+            QString why;
+            const qsizetype nAt = text.indexOf(QLatin1String("Available platform plugins are:"));
+            if (nAt >= 0) {
+                why = text.mid(nAt).section(QLatin1Char('.'), 0, 0).simplified();
+            } else if (g_pHeld != nullptr && !g_pHeld->empty()) {
+                why = g_pHeld->back().text.simplified();
+            } else {
+                why = text.simplified();
+            }
+            std::fprintf(stderr, "%s: Qt platform plugin \"%s\": could not be started (%s)\n",
+                         kProgram, PrintableText(platform.toStdString()).c_str(),
+                         PrintableText(why.toStdString(), 200).c_str());
+            std::fflush(stderr);
+            _exit(1);
+        }
+        if (g_pHeld != nullptr && context.category != nullptr &&
+            QLatin1String(context.category).startsWith(QLatin1String("qt.qpa"))) {
+            g_pHeld->push_back(HeldMessage{type, QByteArray(context.category), text});
+            return;
+        }
+    }
+    PassOn(type, context, text);
+}
+
+void GuardStart()
+{
+    g_pHeld = new std::vector<HeldMessage>;
+    g_bStarting = true;
+    g_pfnPrevious = qInstallMessageHandler(OnQtMessage);
+}
+
+void EndStartGuard()
+{
+    g_bStarting = false;
+    for (const HeldMessage& held : *g_pHeld) {
+        const QMessageLogContext context(nullptr, 0, nullptr, held.category.constData());
+        PassOn(held.type, context, held.text);
+    }
+    delete g_pHeld;
+    g_pHeld = nullptr;
+}
+
+// The picture format the output's name asks for: its suffix, or PNG when
+// it has none; empty when Qt cannot write that format.
+QByteArray OutputFormat(const std::string& out, std::string* pSuffix)
+{
+    const std::size_t nSlash = out.rfind('/');
+    const std::string base = nSlash == std::string::npos ? out : out.substr(nSlash + 1);
+    const std::size_t nDot = base.rfind('.');
+    if (nDot == std::string::npos || nDot == 0) {
+        return "png";
+    }
+    *pSuffix = base.substr(nDot + 1);
+    const QByteArray suffix = QByteArray::fromStdString(*pSuffix).toLower();
+    return QImageWriter::supportedImageFormats().contains(suffix) ? suffix : QByteArray();
+}
+
+std::string WritableFormats()
+{
+    std::string list;
+    for (const QByteArray& format : QImageWriter::supportedImageFormats()) {
+        list += list.empty() ? "" : ", ";
+        list += format.toStdString();
+    }
+    return list;
+}
+
+// Empty when out can be written (its folder is there and takes files, and
+// what is there already may be replaced); else why not. Asked before the
+// picture is drawn, so that a typo costs no time.
+std::string OutputProblem(const std::string& out)
+{
+    const std::size_t nSlash = out.rfind('/');
+    const std::string dir = nSlash == std::string::npos ? "." : out.substr(0, nSlash + 1);
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) {
+        return std::strerror(errno);
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return std::strerror(ENOTDIR);
+    }
+    if (::stat(out.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            return "it is a folder";
+        }
+        return ::access(out.c_str(), W_OK) == 0 ? std::string() : std::strerror(errno);
+    }
+    return ::access(dir.c_str(), W_OK) == 0 ? std::string() : std::strerror(errno);
+}
+
+// Writes the bytes to the file named by out's bytes, which need not be
+// UTF-8; empty on success, else why not.
+std::string WriteFile(const std::string& out, const QByteArray& bytes)
+{
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        return std::strerror(errno);
+    }
+    qsizetype nDone = 0;
+    while (nDone < bytes.size()) {
+        const ssize_t n =
+            ::write(fd, bytes.constData() + nDone, static_cast<std::size_t>(bytes.size() - nDone));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            const int nError = n < 0 ? errno : EIO;
+            ::close(fd);
+            return std::strerror(nError);
+        }
+        nDone += n;
+    }
+    if (::close(fd) != 0) {
+        return std::strerror(errno);
+    }
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    OpenMissingStandardStreams();
     Options o;
-    if (!Parse(argc, argv, &o)) {
-        return Usage("bad command line");
+    if (const int nStatus = Parse(argc, argv, &o); nStatus >= 0) {
+        return nStatus;
     }
     if (o.bHelp) {
         PrintUsage(stdout);
@@ -294,18 +509,25 @@ int main(int argc, char** argv)
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
+    GuardStart();
     QGuiApplication app(argc, argv);
+    EndStartGuard();
 
-    // Writing picks the format from the suffix, and a writer that finds
-    // none has already emptied the file; ask first, so that a name Qt
-    // cannot write leaves whatever is there as it was.
-    const QString strOut = QString::fromStdString(o.out);
-    const QByteArray suffix = QFileInfo(strOut).suffix().toLower().toLatin1();
-    if (!QImageWriter::supportedImageFormats().contains(suffix)) {
-        std::fprintf(stderr,
-                     "shapery-forcemap: cannot write %s: its suffix names no image format "
-                     "(png, jpg, bmp, ...)\n",
-                     o.out.c_str());
+    std::string suffix;
+    const QByteArray format = OutputFormat(o.out, &suffix);
+    const std::string shownOut = PrintableText(o.out, kMaxPathShown);
+    if (format.isEmpty()) {
+        // Qt reads some formats it cannot write (GIF, say).
+        const bool bReadOnly = QImageReader::supportedImageFormats().contains(
+            QByteArray::fromStdString(suffix).toLower());
+        return Usage("--out " + shownOut, std::string(bReadOnly ? "pictures cannot be written as \""
+                                                                : "unknown picture format \"") +
+                                              PrintableText(suffix) +
+                                              "\" (known: " + WritableFormats() + ")");
+    }
+    if (const std::string why = OutputProblem(o.out); !why.empty()) {
+        std::fprintf(stderr, "%s: %s: cannot write (%s)\n", kProgram, shownOut.c_str(),
+                     why.c_str());
         return 1;
     }
 
@@ -348,8 +570,19 @@ int main(int argc, char** argv)
     }
     scene.Clear();
 
-    if (!figure.save(strOut)) {
-        std::fprintf(stderr, "shapery-forcemap: cannot write %s\n", o.out.c_str());
+    // Encoded first: a picture that cannot be made leaves the file as it was.
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(figure)) {
+        std::fprintf(stderr, "%s: %s: cannot write (%s)\n", kProgram, shownOut.c_str(),
+                     qUtf8Printable(writer.errorString()));
+        return 1;
+    }
+    if (const std::string why = WriteFile(o.out, encoded); !why.empty()) {
+        std::fprintf(stderr, "%s: %s: cannot write (%s)\n", kProgram, shownOut.c_str(),
+                     why.c_str());
         return 1;
     }
     return 0;
