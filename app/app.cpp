@@ -15,7 +15,7 @@
 #include "app/main_frame.h"
 #include "app/mouse_state_source.h"
 #include "app/view.h"
-#include "forcelib/device_core.h"
+#include "forcelib/kes_device_core.h"
 #include "forcelib/kes_mouse.h"
 #include "platform/pointer_source.h"
 #include "platform/qt/command_actions.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "forcelib/device_core.h"
+#include "forcelib/kes_device_core.h"
 
 class CKesDevice {
 public:

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "forcelib/device_core.h"
+#include "forcelib/kes_device_core.h"
 #include "forcelib/kes_types.h"
 
 class CKesDevice;

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "forcelib/device_core.h"
+#include "forcelib/kes_device_core.h"
 #include "forcelib/kes_force_sink.h"
 #include "forcelib/kes_types.h"
 

@@ -571,8 +571,7 @@ TEST_F(OverlayView, MouseSourceReadsTheSimulatedDevice)
     EXPECT_LT(first.dServoRateHz, 0.0);  // one record is no rate yet
     // A second record a window later gives a rate; its size depends on the
     // machine's load, so only its presence is checked.
-    QTest::qWait(static_cast<int>(CMouseStateSource::kRateWindow.count()) + 20);
-    EXPECT_GT(source.Read().dServoRateHz, 0.0);
+    QTRY_VERIFY_WITH_TIMEOUT(source.Read().dServoRateHz > 0.0, 5000);
 }
 
 // Grey level of a pixel, 0 black to 255 white.

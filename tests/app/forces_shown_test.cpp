@@ -14,7 +14,7 @@
 #include <ostream>
 #include <string>
 
-#include "forcelib/device_core.h"
+#include "forcelib/kes_device_core.h"
 #include "forcelib/kes_mouse.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "forcelib/device_core.h"
+#include "forcelib/kes_device_core.h"
 
 #include <linux/futex.h>
 #include <sys/syscall.h>
