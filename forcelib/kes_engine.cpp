@@ -11,6 +11,27 @@ namespace {
 // where forces are clamped.
 inline double Len(double x, double y) { return std::sqrt(x * x + y * y); }
 
+// The answer to a whole-pixel crossing. The force steps by a pixel's spring
+// at every crossing, one budget period late on average by half of it; for
+// that period after a crossing the wall pushes against the step by
+// kKesPassivityMargin times half a pixel's spring, which takes back what the
+// late step gave. Never more than would stop a hand of the nominal mass, at
+// the speed the step was crossed with, within the period, counting what the
+// step itself already does against the force the hand leans with: a slow
+// hand is slowed, not thrown back.
+KesForce AnswerToCrossing(KesForce spring, KesForce kick, KesForce velocity, KesForce lean,
+                          const KesRenderLimits& limits)
+{
+    const double speed = Len(velocity.x, velocity.y);
+    double cap = kKesNominalHandMass * speed / limits.dPeriod;
+    if (speed > 0.0) {
+        const double slowing =
+            -((spring.x - lean.x) * velocity.x + (spring.y - lean.y) * velocity.y) / speed;
+        cap = std::max(0.0, cap - std::max(0.0, slowing));
+    }
+    return KesClampMagnitude(kick, cap);
+}
+
 // Pull toward the nearest grid line along one axis. p is the probe's
 // coordinate, [lo, hi) the bounds the lines are laid out in; unbounded
 // grids have lines everywhere.
@@ -35,15 +56,19 @@ double GridAxisForce(const KesGridAxisModel& axis, double p, double step, double
     // A triangle: the pull grows from nothing on the line to its peak half
     // way out and falls back to nothing at the edge of the detent, so the
     // force never jumps as the probe crosses into or out of a detent. Its
-    // slope is a spring like a wall's and stays within the same budget, with
-    // the same damping, so a hand resting in it settles.
+    // slope is a spring like a wall's and stays within a budget like it,
+    // and it answers each crossing along its axis as a wall does, so a hand
+    // resting in it settles.
     const double half = axis.dHalfWidth * 0.5;
     const double slope = std::min(axis.dPeak / half, KesDetentSlopeMax(limits));
     const double peak = slope * half;
     const double magnitude =
         away <= half ? peak * away / half : peak * (axis.dHalfWidth - away) / half;
-    const double cap = kKesNominalHandMass * std::fabs(v) / limits.dPeriod;
-    const double kick = std::clamp(-kKesPassivityMargin * 0.5 * slope * step, -cap, cap);
+    // The detent pulls from both sides: no lean to count against its step.
+    const double kick =
+        AnswerToCrossing(KesForce{}, KesForce{-kKesPassivityMargin * 0.5 * slope * step, 0.0},
+                         KesForce{v, 0.0}, KesForce{}, limits)
+            .x;
     const double pull = (delta > 0.0 ? -magnitude : magnitude) + kick;
     return std::clamp(pull, -axis.dSaturation, axis.dSaturation);
 }
@@ -176,27 +201,6 @@ bool CanPush(const KesWallModel& wall)
 {
     return (wall.aStiffness[0] > 0.0 && wall.aSaturation[0] > 0.0) ||
            (wall.aStiffness[1] > 0.0 && wall.aSaturation[1] > 0.0);
-}
-
-// The answer to a whole-pixel crossing. The force steps by a pixel's spring
-// at every crossing, one budget period late on average by half of it; for
-// that period after a crossing the wall pushes against the step by
-// kKesPassivityMargin times half a pixel's spring, which takes back what the
-// late step gave. Never more than would stop a hand of the nominal mass, at
-// the speed the step was crossed with, within the period, counting what the
-// step itself already does against the force the hand leans with: a slow
-// hand is slowed, not thrown back.
-KesForce AnswerToCrossing(KesForce spring, KesForce kick, KesForce velocity, KesForce lean,
-                          const KesRenderLimits& limits)
-{
-    const double speed = Len(velocity.x, velocity.y);
-    double cap = kKesNominalHandMass * speed / limits.dPeriod;
-    if (speed > 0.0) {
-        const double slowing =
-            -((spring.x - lean.x) * velocity.x + (spring.y - lean.y) * velocity.y) / speed;
-        cap = std::max(0.0, cap - std::max(0.0, slowing));
-    }
-    return KesClampMagnitude(kick, cap);
 }
 
 // A wall's push (a force along the direction it pushes, at most the
