@@ -1,9 +1,6 @@
 #include "scene/force_levels.h"
 
 #include "platform/resource_ids.h"
-#include "shapes/shape.h"
-
-int g_nForcePercent = 100;
 
 const ForceLevel g_aForceLevels[5] = {
     {ID_FORCES_OFF, 0},     {ID_FORCES_MIN, 16},  {ID_FORCES_WEAK, 33},
@@ -19,5 +16,3 @@ int ForcePercentOf(UINT nCommand)
     }
     return -1;
 }
-
-int CurrentForcePercent() { return g_nForcePercent; }

@@ -1,12 +1,9 @@
 #pragma once
-// The force strengths the Forces commands choose from, and the store of the
-// strength in force. The store belongs to this layer; the shapes below it
-// read it only through CurrentForcePercent (shapes/shape.h).
+// The force strengths the Forces commands choose from. The strength in force,
+// g_nForcePercent, lives with the shapes that read it (shapes/force_strength.h).
 
 #include "platform/win_types.h"
-
-// Force strength in percent; 100 at program start.
-extern int g_nForcePercent;
+#include "shapes/force_strength.h"
 
 struct ForceLevel {
     UINT nCommand;  // ID_FORCES_OFF .. ID_FORCES_MAX

@@ -1,7 +1,5 @@
 #include "shapes/box_shape.h"
 
-#include <new>
-
 #include "forcelib/kes_enclosure.h"
 #include "forcelib/kes_grid.h"
 #include "forcelib/kes_model.h"
@@ -68,21 +66,16 @@ void CBoxShape::CreateEffect(CKesDevice* pDevice)
     const LONG fy = m_nGridY != 0 ? (2 * lBase) / 3 : 0;
 
     if (m_pInnerEffect == nullptr && (m_nGridX != 0 || m_nGridY != 0)) {
-        auto* pGrid = new (std::nothrow) CKesGrid;
-        if (pGrid != nullptr) {
-            const auto gx = static_cast<DWORD>(m_nGridX);
-            const auto gy = static_cast<DWORD>(m_nGridY);
-            pGrid->Initialize(pDevice, gy != 0 ? gy : gx, gx != 0 ? gx : gy, fx, fy, 0, 0,
-                              static_cast<DWORD>(fx), static_cast<DWORD>(fy), 0);
-            m_pInnerEffect = pGrid;
-        }
+        auto* pGrid = new CKesGrid;
+        const auto gx = static_cast<DWORD>(m_nGridX);
+        const auto gy = static_cast<DWORD>(m_nGridY);
+        pGrid->Initialize(pDevice, gy != 0 ? gy : gx, gx != 0 ? gx : gy, fx, fy, 0, 0,
+                          static_cast<DWORD>(fx), static_cast<DWORD>(fy), 0);
+        m_pInnerEffect = pGrid;
     }
 
-    auto* pEnclosure = new (std::nothrow) CKesEnclosure;
+    auto* pEnclosure = new CKesEnclosure;
     m_pEffect = pEnclosure;
-    if (pEnclosure == nullptr) {
-        return;
-    }
     const auto dwBase = static_cast<DWORD>(lBase);
     pEnclosure->Initialize(pDevice, &m_rcBounds, lForce, lForce, 50, 50, dwBase, dwBase,
                            kKesSolidWallMask, 0, m_pInnerEffect, 0, 0);

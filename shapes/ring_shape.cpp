@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <new>
 
 #include "forcelib/kes_ellipse.h"
 #include "forcelib/kes_model.h"
@@ -104,11 +103,8 @@ BOOL CRingShape::ClipPoint(POINT* pPoint)
 
 void CRingShape::CreateEffect(CKesDevice* pDevice)
 {
-    auto* pEllipse = new (std::nothrow) CKesEllipse;
+    auto* pEllipse = new CKesEllipse;
     m_pEffect = pEllipse;
-    if (pEllipse == nullptr) {
-        return;
-    }
 
     const LONG lForce = ScaleForce(m_lForce);
     const auto dwLimit = static_cast<DWORD>(ScaleForce(static_cast<LONG>(m_dwForceLimit)));

@@ -5,10 +5,13 @@
 #include <limits>
 
 #include "forcelib/kes_effect.h"
+#include "shapes/force_strength.h"
+
+int g_nForcePercent = 100;
 
 LONG ScaleForce(LONG lValue)
 {
-    const int nPercent = CurrentForcePercent();
+    const int nPercent = g_nForcePercent;
     if (nPercent == 0) {
         return 0;
     }

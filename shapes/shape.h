@@ -9,11 +9,6 @@
 class CKesDevice;
 class CKesEffect;
 
-// The force strength in force, in percent (0, 16, 33, 58 or 100); read when
-// effects are made. The store belongs to the Forces commands
-// (g_nForcePercent, scene/force_levels.h); this is the shapes' only way to it.
-int CurrentForcePercent();
-
 // Brings a force value given at full strength to the current strength,
 // truncating toward zero.
 LONG ScaleForce(LONG lValue);

@@ -1,7 +1,7 @@
 #pragma once
-// Sets the Forces commands' strength for one test and puts the old one back.
+// Sets the force strength for one test and puts the old one back.
 
-#include "scene/force_levels.h"
+#include "shapes/force_strength.h"
 
 class PercentGuard {
 public:

@@ -63,7 +63,8 @@ fi
 # holds the hand on the face it entered by. The device's forces ramp in over
 # the first 1.5 s, so the arrow may take that long to reach its length.
 move_view $((CURSOR_X + 35)) "$POINTER_Y"
-sleep 0.3
+wait_for_disc "$SHOT" "$REF" $((CURSOR_X + 35)) "$POINTER_Y" ||
+    fail "the cursor was not drawn right of the disc at ($((CURSOR_X + 35)), $POINTER_Y)"
 move_view "$POINTER_X" "$POINTER_Y"
 if wait_for_changed "$SHOT" "$REF" "$ARROW_FROM" $((CURSOR_Y - 6)) 60 12 120; then
     pass "the overlay shows pixels right of the drawn cursor: the outward push"

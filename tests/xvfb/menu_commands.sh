@@ -7,15 +7,8 @@ source "$(dirname "$0")/xvfb_lib.sh"
 xvfb_enter "$@"
 APP=$1
 
-# Menu bar: File, Edit, Forces (no access key), View, Help.
-# View: Show Edges Demo, Show Textures Demo, -, Toolbar, Status Bar, -,
-# Cursor Clipping, Force Overlay. Forces: Off, Minimum, Weak, Medium, Maximum.
-VIEW_EDGES=(alt+v Return)
-VIEW_TEXTURES=(alt+v Down Return)
-VIEW_CLIPPING=(alt+v Down Down Down Down Return)
-FORCES_OFF=(alt+v Left Return)
-FORCES_MEDIUM=(alt+v Left Down Down Down Return)
-FORCES_MAX=(alt+v Left Down Down Down Down Return)
+# Items are chosen by their text (choose, in xvfb_lib.sh), so the script
+# holds however the menus grow.
 
 # Keeps the pointer off the window while menus are used, so no drawn cursor
 # gets into a reference picture.
@@ -31,7 +24,7 @@ screenshot "$REF"
 EDGES_BAR=$(toolbar_sum "$REF")
 
 # --- Show Textures Demo
-keys "${VIEW_TEXTURES[@]}"
+choose View "Show Textures Demo"
 if wait_for_title "Textures Demo"; then
     pass "View > Show Textures Demo sets the title"
 else
@@ -59,16 +52,16 @@ pointer_away
 # set again and the picture is left as it is.
 screenshot "$SHOT"
 BEFORE_BAR=$(toolbar_sum "$SHOT")
-keys "${FORCES_OFF[@]}"
+choose Forces Off
 if wait_for_toolbar "$SHOT" "$BEFORE_BAR" changed; then
     pass "Forces > Off is shown on the toolbar"
 else
     fail "Forces > Off changed nothing on the toolbar"
 fi
 OFF_BAR=$(toolbar_sum "$SHOT")
-keys "${FORCES_MEDIUM[@]}"
+choose Forces Medium
 wait_for_toolbar "$SHOT" "$OFF_BAR" changed || fail "Forces > Medium changed nothing on the toolbar"
-keys "${FORCES_MAX[@]}"
+choose Forces Maximum
 if wait_for_toolbar "$SHOT" "$BEFORE_BAR" same; then
     pass "Forces > Maximum brings the toolbar back"
 else
@@ -80,7 +73,7 @@ check_view_pixel "$SHOT" 200 200 0,0,255 "after the force changes"
 app_running || die "the program ended after the force changes"
 
 # --- Show Edges Demo: back to the first picture, clipping on again.
-keys "${VIEW_EDGES[@]}"
+choose View "Show Edges Demo"
 if wait_for_title "Edges Demo"; then
     pass "View > Show Edges Demo sets the title"
 else
@@ -97,16 +90,14 @@ wait_for_disc "$SHOT" "$REF" 400 470 ||
     fail "Edges scene again: clipping is not back on (box point (410, 470))"
 
 # --- Cursor Clipping off, then on again.
-keys "${VIEW_CLIPPING[@]}"
-sleep 0.3
+choose View "Cursor Clipping"
 move_view 430 460
 if wait_for_disc "$SHOT" "$REF" 430 460; then
     pass "View > Cursor Clipping turns clipping off"
 else
     fail "with Cursor Clipping toggled off the cursor is not at the pointer (430, 460)"
 fi
-keys "${VIEW_CLIPPING[@]}"
-sleep 0.3
+choose View "Cursor Clipping"
 move_view 560 430
 if wait_for_disc "$SHOT" "$REF" 560 400; then
     pass "View > Cursor Clipping turns clipping on again"

@@ -17,11 +17,15 @@ keys ctrl+o
 wait_windows 2 || die "the Open dialog did not appear"
 dialog=$(xdotool search --onlyvisible --pid "$APP_PID" | grep -vx "$MAIN" | head -n 1)
 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-sleep 0.3
 xdotool type --delay 20 "$WORK_DIR/pipe"
 keys Return
-sleep 1
-box=$(xdotool search --onlyvisible --pid "$APP_PID" | grep -vx "$MAIN" | head -n 1 || true)
+# The dialog goes and a message box takes its place.
+box=""
+for _ in $(seq 50); do
+    box=$(xdotool search --onlyvisible --pid "$APP_PID" | grep -vx -e "$MAIN" -e "$dialog" | head -n 1 || true)
+    [ -n "$box" ] && break
+    sleep 0.2
+done
 if [ -n "$box" ] && [ "$box" != "$dialog" ]; then
     pass "a message box came up: $(xprop -id "$box" WM_NAME 2>/dev/null | cut -d= -f2)"
 else

@@ -374,6 +374,47 @@ keys() {
     done
 }
 
+# menu_keys MENU ITEM: the keys that choose ITEM from the menu bar's MENU,
+# both named by their text as the menu resource spells it, without "&" and
+# without the accelerator. The menus open from File, the first one, which
+# has an access key; the others are reached from there with Right, and items
+# with Down, which passes over separators.
+menu_keys() {
+    local resource
+    resource="$(dirname "${BASH_SOURCE[0]}")/../../res/menu128.json"
+    awk -v menu="$1" -v item="$2" '
+        function text(line,   t) {
+            if (!match(line, /"text": "[^"]*"/)) return ""
+            t = substr(line, RSTART + 9, RLENGTH - 10)
+            sub(/\\t.*/, "", t)
+            gsub(/&/, "", t)
+            return t
+        }
+        /"popup"/ { menus++; inside = (text($0) == menu); if (inside) right = menus - 1; downs = 0; next }
+        inside && /"separator"/ { next }
+        inside && /"text"/ {
+            if (text($0) == item) { found = 1; exit }
+            downs++
+        }
+        END {
+            if (!found) { print "menu_keys: no item \"" item "\" in menu \"" menu "\"" > "/dev/stderr"; exit 1 }
+            out = "alt+f"
+            for (i = 0; i < right; i++) out = out " Right"
+            for (i = 0; i < downs; i++) out = out " Down"
+            print out " Return"
+        }' "$resource"
+}
+
+# choose MENU ITEM: chooses a menu item by its text and waits for the menu
+# to close.
+choose() {
+    local sequence
+    sequence=$(menu_keys "$1" "$2") || die "no menu item $1 > $2"
+    # shellcheck disable=SC2086
+    keys $sequence
+    wait_windows 1 || fail "the menu did not close after $1 > $2"
+}
+
 # check_unchanged SHOT REF CX CY: the 14x14 pixels around view (CX, CY) are
 # as in REF, so a cursor once drawn there has been taken away again.
 check_unchanged() {
