@@ -2,7 +2,9 @@
 
 #include <array>
 
+#if KES_WITH_EVDEV
 #include "forcelib/kes_evdev_backend.h"
+#endif
 #include "forcelib/kes_null_backend.h"
 #include "forcelib/kes_sim_backend.h"
 
@@ -14,11 +16,13 @@ std::unique_ptr<IKesDeviceBackend> Make()
     return std::make_unique<T>();
 }
 
-const std::array<KesBackendEntry, 3> kTable{{
-    {"sim", &Make<CKesSimBackend>},
-    {"none", &Make<CKesNullBackend>},
-    {"evdev", &Make<CKesEvdevBackend>},
-}};
+const std::array kTable
+{
+    KesBackendEntry{"sim", &Make<CKesSimBackend>}, KesBackendEntry{"none", &Make<CKesNullBackend>},
+#if KES_WITH_EVDEV
+        KesBackendEntry{"evdev", &Make<CKesEvdevBackend>},
+#endif
+};
 
 }  // namespace
 
