@@ -115,6 +115,21 @@ QWidget* CAboutDlg::DefaultOwner()
 
 void CAboutDlg::Create(const DialogTemplate& tmpl)
 {
+    const QIcon icon = shapery::about::AppIcon();
+    SetUpWindow(tmpl, icon);
+    SetUpFontAndSize(tmpl);
+    for (const DialogItemTemplate& item : tmpl.items) {
+        QWidget* control = MakeControl(item, icon);
+        if (control == nullptr) {
+            continue;
+        }
+        control->setProperty("controlId", item.id);
+        m_controls.append(control);
+    }
+}
+
+void CAboutDlg::SetUpWindow(const DialogTemplate& tmpl, const QIcon& icon)
+{
     setWindowTitle(QString::fromStdString(tmpl.caption));
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (tmpl.style & WS_SYSMENU) {
@@ -122,12 +137,13 @@ void CAboutDlg::Create(const DialogTemplate& tmpl)
     }
     setWindowFlags(flags);
     setModal(true);
-
-    const QIcon icon = shapery::about::AppIcon();
     if (!icon.isNull()) {
         setWindowIcon(icon);
     }
+}
 
+void CAboutDlg::SetUpFontAndSize(const DialogTemplate& tmpl)
+{
     const QFont dlgFont = shapery::about::DialogFont(tmpl);
     setFont(dlgFont);
     m_baseUnits = shapery::about::DialogBaseUnits(dlgFont);
@@ -135,81 +151,88 @@ void CAboutDlg::Create(const DialogTemplate& tmpl)
     // The template's position (0, 0) asks for centring on the owner, which
     // QDialog does by itself when shown; only the size is ours to set.
     setFixedSize(client.size());
+}
 
-    for (const DialogItemTemplate& item : tmpl.items) {
-        const QRect rc =
-            shapery::about::DialogUnitsToPixels(m_baseUnits, item.x, item.y, item.cx, item.cy);
-        QWidget* control = nullptr;
-        switch (item.kind) {
-        case DialogItemTemplate::Kind::Button: {
-            auto* button = new QPushButton(QString::fromStdString(item.text), this);
-            button->setDefault((item.style & BS_DEFPUSHBUTTON) != 0);
-            button->setAutoDefault(true);
-            if (item.id == IDOK) {
-                connect(button, &QPushButton::clicked, this, &QDialog::accept);
-            } else if (item.id == IDCANCEL) {
-                connect(button, &QPushButton::clicked, this, &QDialog::reject);
-            }
-            if (item.id == IDOK) {
-                m_pOk = button;
-            }
-            button->setGeometry(rc);
-            control = button;
-            break;
-        }
-        case DialogItemTemplate::Kind::Icon: {
-            auto* label = new QLabel(this);
-            // An icon control takes the size of the standard icon, whatever
-            // the template says.
-            const QSize iconSize(32, 32);
-            if (!icon.isNull()) {
-                label->setPixmap(icon.pixmap(iconSize));
-            }
-            label->setGeometry(QRect(rc.topLeft(), iconSize));
-            control = label;
-            break;
-        }
-        case DialogItemTemplate::Kind::Static:
-            if (item.id == IDC_LINK) {
-                // The link label is this dialog's member; it stands in the
-                // template's place so that drawing and tab order stay.
-                m_wndLink.setParent(this);
-                m_wndLink.SetStyle(item.style);
-                m_wndLink.setText(QString::fromStdString(item.text));
-                m_wndLink.setGeometry(rc);
-                m_wndLink.setVisible(true);
-                control = &m_wndLink;
-            } else {
-                auto* label = new QLabel(this);
-                label->setTextFormat(Qt::PlainText);
-                label->setText(QString::fromStdString(item.text));
-                label->setAlignment(StaticTextAlignment(item.style));
-                label->setWordWrap((item.style & SS_CENTERIMAGE) == 0);
-                // The substitute font can be wider than the one the template
-                // was laid out for; a label whose line no longer fits grows
-                // to its text rather than breaking the line, so that
-                // "demos from:" stays on the line of the address.
-                QRect fitted = rc;
-                const QFontMetrics metrics(label->font());
-                int widest = 0;
-                for (const QString& line : label->text().split(QLatin1Char('\n'))) {
-                    widest = std::max(widest, metrics.horizontalAdvance(line));
-                }
-                if (widest > fitted.width() && (item.style & (SS_CENTER | SS_RIGHT)) == 0) {
-                    fitted.setWidth(widest);
-                    label->setWordWrap(false);
-                }
-                label->setGeometry(fitted);
-                control = label;
-            }
-            break;
-        }
-        if (control == nullptr) {
-            continue;
-        }
-        control->setProperty("controlId", item.id);
-        m_controls.append(control);
+QWidget* CAboutDlg::MakeControl(const DialogItemTemplate& item, const QIcon& icon)
+{
+    const QRect rc =
+        shapery::about::DialogUnitsToPixels(m_baseUnits, item.x, item.y, item.cx, item.cy);
+    switch (item.kind) {
+    case DialogItemTemplate::Kind::Button:
+        return MakeButton(item, rc);
+    case DialogItemTemplate::Kind::Icon:
+        return MakeIconControl(icon, rc);
+    case DialogItemTemplate::Kind::Static:
+        return item.id == IDC_LINK ? PlaceLink(item, rc) : MakeTextLabel(item, rc);
     }
+    return nullptr;
+}
+
+QWidget* CAboutDlg::MakeButton(const DialogItemTemplate& item, const QRect& rc)
+{
+    auto* button = new QPushButton(QString::fromStdString(item.text), this);
+    button->setDefault((item.style & BS_DEFPUSHBUTTON) != 0);
+    button->setAutoDefault(true);
+    if (item.id == IDOK) {
+        connect(button, &QPushButton::clicked, this, &QDialog::accept);
+    } else if (item.id == IDCANCEL) {
+        connect(button, &QPushButton::clicked, this, &QDialog::reject);
+    }
+    if (item.id == IDOK) {
+        m_pOk = button;
+    }
+    button->setGeometry(rc);
+    return button;
+}
+
+QWidget* CAboutDlg::MakeIconControl(const QIcon& icon, const QRect& rc)
+{
+    auto* label = new QLabel(this);
+    // An icon control takes the size of the standard icon, whatever the
+    // template says.
+    const QSize iconSize(32, 32);
+    if (!icon.isNull()) {
+        label->setPixmap(icon.pixmap(iconSize));
+    }
+    label->setGeometry(QRect(rc.topLeft(), iconSize));
+    return label;
+}
+
+QWidget* CAboutDlg::PlaceLink(const DialogItemTemplate& item, const QRect& rc)
+{
+    // The link label is this dialog's member; it stands in the template's
+    // place so that drawing and tab order stay.
+    m_wndLink.setParent(this);
+    m_wndLink.SetStyle(item.style);
+    m_wndLink.setText(QString::fromStdString(item.text));
+    m_wndLink.setGeometry(rc);
+    m_wndLink.setVisible(true);
+    return &m_wndLink;
+}
+
+QWidget* CAboutDlg::MakeTextLabel(const DialogItemTemplate& item, const QRect& rc)
+{
+    auto* label = new QLabel(this);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(QString::fromStdString(item.text));
+    label->setAlignment(StaticTextAlignment(item.style));
+    label->setWordWrap((item.style & SS_CENTERIMAGE) == 0);
+    // The substitute font can be wider than the one the template was laid
+    // out for; a label whose line no longer fits grows to its text rather
+    // than breaking the line, so that "demos from:" stays on the line of
+    // the address.
+    QRect fitted = rc;
+    const QFontMetrics metrics(label->font());
+    int widest = 0;
+    for (const QString& line : label->text().split(QLatin1Char('\n'))) {
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    if (widest > fitted.width() && (item.style & (SS_CENTER | SS_RIGHT)) == 0) {
+        fitted.setWidth(widest);
+        label->setWordWrap(false);
+    }
+    label->setGeometry(fitted);
+    return label;
 }
 
 void CAboutDlg::DoDataExchange()

@@ -12,6 +12,7 @@
 #include "platform/dialog_template.h"
 #include "platform/win_types.h"
 
+class QIcon;
 class QPushButton;
 class QShowEvent;
 
@@ -62,7 +63,21 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Lays the box out from the template: window, font and size, then one
+    // control per item in template order.
     void Create(const DialogTemplate& tmpl);
+    void SetUpWindow(const DialogTemplate& tmpl, const QIcon& icon);
+    // The dialog's font, the base units it gives and the client size.
+    void SetUpFontAndSize(const DialogTemplate& tmpl);
+    // The control for one item at its place, or nullptr for a kind the box
+    // does not show.
+    QWidget* MakeControl(const DialogItemTemplate& item, const QIcon& icon);
+    QWidget* MakeButton(const DialogItemTemplate& item, const QRect& rc);
+    QWidget* MakeIconControl(const QIcon& icon, const QRect& rc);
+    // Puts the member link label where the item stands.
+    QWidget* PlaceLink(const DialogItemTemplate& item, const QRect& rc);
+    // A static text, widened to its longest line where that does not fit.
+    QWidget* MakeTextLabel(const DialogItemTemplate& item, const QRect& rc);
     static QWidget* DefaultOwner();
     void CentreOnOwner();
 

@@ -165,18 +165,18 @@ ToolkitMatch MatchToolkitOption(const QString& arg, const ToolkitOption** ppOpti
     return ToolkitMatch::None;
 }
 
-constexpr const char* kVersion = SHAPERY_VERSION_TEXT;
-}  // namespace
+// The options this program reads itself, as the parser knows them.
+struct OurOptions {
+    QCommandLineOption help;
+    QCommandLineOption version;
+    QCommandLineOption device;
+    QCommandLineOption listDevices;
+};
 
-QString VersionLine()
+// Teaches the parser our options, the FILE argument and the help text.
+OurOptions DefineOptions(QCommandLineParser* pParser)
 {
-    return QStringLiteral("%1 %2").arg(QLatin1String(kProgram), QLatin1String(kVersion));
-}
-
-int ParseCommandLine(const QStringList& arguments, CommandLine* pOut)
-{
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
+    pParser->setApplicationDescription(
         QStringLiteral("Demonstration of a force-feedback mouse: shapes whose walls, textures and\n"
                        "damping can be felt. Without a device it runs on a simulated one.\n\n"
                        "Environment:\n"
@@ -184,33 +184,41 @@ int ParseCommandLine(const QStringList& arguments, CommandLine* pOut)
                        "  KES_TRACE   1 prints the force the hand would feel, on stderr\n\n"
                        "Qt's standard options (-platform, -display, -style and the others)\n"
                        "are accepted too."));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help and exit."));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Show the version and exit."));
-    const QCommandLineOption device(
-        QStringLiteral("device"),
-        QStringLiteral("Force-feedback device: sim (the default), none, evdev (the first "
-                       "force-feedback joystick) or evdev:PATH, each evdev name optionally "
-                       "followed by ,invert-x ,invert-y ,force-invert-x ,force-invert-y "
-                       ",rate=HZ. Wins over KES_DEVICE."),
-        QStringLiteral("NAME"));
-    const QCommandLineOption listDevices(
-        QStringLiteral("list-devices"),
-        QStringLiteral("List the input event devices, whether each can serve as the "
-                       "force-feedback device, and exit."));
-    parser.addOption(help);
-    parser.addOption(version);
-    parser.addOption(device);
-    parser.addOption(listDevices);
-    parser.addPositionalArgument(QStringLiteral("FILE"),
-                                 QStringLiteral("A document to open (optional; it is not read)."),
-                                 QStringLiteral("[FILE]"));
-    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    OurOptions options{
+        QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
+                           QStringLiteral("Show this help and exit.")),
+        QCommandLineOption({QStringLiteral("v"), QStringLiteral("version")},
+                           QStringLiteral("Show the version and exit.")),
+        QCommandLineOption(
+            QStringLiteral("device"),
+            QStringLiteral("Force-feedback device: sim (the default), none, evdev (the first "
+                           "force-feedback joystick) or evdev:PATH, each evdev name optionally "
+                           "followed by ,invert-x ,invert-y ,force-invert-x ,force-invert-y "
+                           ",rate=HZ. Wins over KES_DEVICE."),
+            QStringLiteral("NAME")),
+        QCommandLineOption(
+            QStringLiteral("list-devices"),
+            QStringLiteral("List the input event devices, whether each can serve as the "
+                           "force-feedback device, and exit.")),
+    };
+    pParser->addOption(options.help);
+    pParser->addOption(options.version);
+    pParser->addOption(options.device);
+    pParser->addOption(options.listDevices);
+    pParser->addPositionalArgument(QStringLiteral("FILE"),
+                                   QStringLiteral("A document to open (optional; it is not read)."),
+                                   QStringLiteral("[FILE]"));
+    pParser->setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    return options;
+}
 
-    // Qt's own options go to Qt, as in every Qt program; the parser sees the
-    // rest. After "--" everything is ours, as the parser treats it.
-    QStringList ours;
+// Qt's own options go to Qt, as in every Qt program: their positions (and
+// -platform's and -display's values) go into *pOut, the rest into *pOurs
+// for the parser. After "--" everything is ours, as the parser treats it.
+// Returns -1 to go on, or the exit status after a complaint.
+int SetToolkitOptionsAside(const QStringList& arguments, CommandLine* pOut, QStringList* pOurs)
+{
+    QStringList& ours = *pOurs;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& arg = arguments.at(i);
         if (i == 0) {
@@ -250,29 +258,40 @@ int ParseCommandLine(const QStringList& arguments, CommandLine* pOut)
             pOut->display = value;
         }
     }
+    return -1;
+}
 
-    if (!parser.parse(ours)) {
-        return ParseFailure(parser, ours);
-    }
-    if (parser.isSet(help)) {
+// --help, --version and --list-devices: each prints and ends the program.
+// Returns its exit status, or -1 when none was given.
+int RunPrintingOption(const QCommandLineParser& parser, const OurOptions& options)
+{
+    if (parser.isSet(options.help)) {
         std::fputs(qUtf8Printable(parser.helpText().replace(QLatin1String("<executable_name>"),
                                                             QLatin1String(kProgram))),
                    stdout);
         return 0;
     }
-    if (parser.isSet(version)) {
+    if (parser.isSet(options.version)) {
         std::printf("%s\n", qUtf8Printable(VersionLine()));
         return 0;
     }
-    if (parser.isSet(listDevices)) {
+    if (parser.isSet(options.listDevices)) {
         const auto devices = CKesEvdevBackend::Scan(&KesMakeRealEvdevSys);
         std::fputs(CKesEvdevBackend::FormatList(devices).c_str(), stdout);
         return 0;
     }
-    pOut->device = parser.value(device);
+    return -1;
+}
+
+// The device and the document into *pOut. Returns -1 to go on, or the exit
+// status after a complaint.
+int TakeDeviceAndDocument(const QCommandLineParser& parser, const OurOptions& options,
+                          CommandLine* pOut)
+{
+    pOut->device = parser.value(options.device);
     // "" names no device; running the simulated one instead would hide the
     // caller's mistake, as for an empty FILE.
-    if (parser.isSet(device) && pOut->device.isEmpty()) {
+    if (parser.isSet(options.device) && pOut->device.isEmpty()) {
         return UsageError(QStringLiteral("--device"), QStringLiteral("empty; it names no device"));
     }
     const QStringList positional = parser.positionalArguments();
@@ -287,6 +306,31 @@ int ParseCommandLine(const QStringList& arguments, CommandLine* pOut)
     }
     pOut->document = positional.value(0);
     return -1;
+}
+
+constexpr const char* kVersion = SHAPERY_VERSION_TEXT;
+}  // namespace
+
+QString VersionLine()
+{
+    return QStringLiteral("%1 %2").arg(QLatin1String(kProgram), QLatin1String(kVersion));
+}
+
+int ParseCommandLine(const QStringList& arguments, CommandLine* pOut)
+{
+    QCommandLineParser parser;
+    const OurOptions options = DefineOptions(&parser);
+    QStringList ours;
+    if (const int nStatus = SetToolkitOptionsAside(arguments, pOut, &ours); nStatus >= 0) {
+        return nStatus;
+    }
+    if (!parser.parse(ours)) {
+        return ParseFailure(parser, ours);
+    }
+    if (const int nStatus = RunPrintingOption(parser, options); nStatus >= 0) {
+        return nStatus;
+    }
+    return TakeDeviceAndDocument(parser, options, pOut);
 }
 
 void ConfigureApplication()

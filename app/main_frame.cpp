@@ -239,47 +239,14 @@ BOOL CMainFrame::CreateStatusBar()
     m_pIdleLabel = new QLabel(LoadResString(AFX_IDS_IDLEMESSAGE), pBar);
     pBar->addWidget(m_pIdleLabel, 1);
 
-    for (int i = 0; i < 3; ++i) {
-        const UINT nID = kStatusIndicators[static_cast<std::size_t>(i + 1)];
-        const QString text = LoadResString(nID);
-        if (text.isEmpty()) {
-            return FALSE;
-        }
-        auto* pPane = new QLabel(pBar);
-        pPane->setFrameShape(QFrame::Panel);
-        pPane->setFrameShadow(QFrame::Sunken);
-        pPane->setAlignment(Qt::AlignCenter);
-        pPane->setFixedWidth(pPane->fontMetrics().horizontalAdvance(text) + 12);
-        pPane->setProperty("indicatorText", text);
-        pBar->addPermanentWidget(pPane);
-        m_apIndicators[i] = pPane;
-    }
     // The lock keys are read again at every key and whenever the window
     // gets the keyboard back (see eventFilter), not on a timer.
-    UpdateIndicators();
-    return TRUE;
+    return m_lockPanes.Create(pBar) ? TRUE : FALSE;
 }
 
-void CMainFrame::UpdateIndicators()
-{
-    LockKeyStates states;
-    if (!X11QueryLockKeys(&states)) {
-        return;
-    }
-    const bool on[3] = {states.caps, states.num, states.scroll};
-    for (int i = 0; i < 3; ++i) {
-        QLabel* pPane = m_apIndicators[i];
-        const QString text = on[i] ? pPane->property("indicatorText").toString() : QString();
-        if (pPane->text() != text) {
-            pPane->setText(text);
-        }
-    }
-}
+void CMainFrame::UpdateIndicators() { m_lockPanes.Update(); }
 
-QString CMainFrame::IndicatorText(int nPane) const
-{
-    return m_apIndicators[nPane] != nullptr ? m_apIndicators[nPane]->text() : QString();
-}
+QString CMainFrame::IndicatorText(int nPane) const { return m_lockPanes.Text(nPane); }
 
 BOOL CMainFrame::RouteCommand(UINT nID)
 {
@@ -466,45 +433,6 @@ void CMainFrame::FitOuterSize()
     m_bOuterSizeFitted = true;
     setFixedSize(kOuterWidth - dw, kOuterHeight - dh);
     move(kLeft, kTop);
-}
-
-void CMainFrame::RememberPointer(QPoint ptScreen)
-{
-    const auto x = static_cast<std::uint32_t>(ptScreen.x());
-    const auto y = static_cast<std::uint32_t>(ptScreen.y());
-    const std::uint64_t packed = (static_cast<std::uint64_t>(x) << 32) | y;
-    // The poll outside the window repeats the same place: a resting servo
-    // is woken only by a real move.
-    if (m_bPointerKnown.load(std::memory_order_acquire) &&
-        m_pointer.load(std::memory_order_relaxed) == packed) {
-        return;
-    }
-    // Stamped as it arrives: the servo measures how often the pointer
-    // reports from these stamps.
-    m_pointerWhen.store(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count(),
-                        std::memory_order_relaxed);
-    m_pointer.store(packed, std::memory_order_relaxed);
-    m_bPointerKnown.store(true, std::memory_order_release);
-    NotifyMoved();
-}
-
-bool CMainFrame::GetCursorPos(POINT* pPoint)
-{
-    if (!m_bPointerKnown.load(std::memory_order_acquire)) {
-        return false;
-    }
-    const std::uint64_t packed = m_pointer.load(std::memory_order_relaxed);
-    pPoint->x = static_cast<LONG>(static_cast<std::uint32_t>(packed >> 32));
-    pPoint->y = static_cast<LONG>(static_cast<std::uint32_t>(packed & 0xFFFFFFFFu));
-    return true;
-}
-
-bool CMainFrame::GetCursorSample(POINT* pPoint, std::chrono::nanoseconds* pWhen)
-{
-    *pWhen = std::chrono::nanoseconds(m_pointerWhen.load(std::memory_order_relaxed));
-    return GetCursorPos(pPoint);
 }
 
 bool CMainFrame::IsOnMenuBar(const QWidget* pWidget) const

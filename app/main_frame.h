@@ -7,11 +7,10 @@
 #include <QMainWindow>
 #include <QPoint>
 
-#include <atomic>
-#include <cstdint>
 #include <memory>
 
-#include "platform/pointer_source.h"
+#include "app/frame_pointer_source.h"
+#include "app/lock_panes.h"
 #include "platform/win_types.h"
 
 class CCommandActions;
@@ -26,8 +25,9 @@ class QToolBar;
 extern BOOL g_bCursorHidden;
 
 // The frame is also the window handle the force-feedback device is given:
-// the device asks it where the pointer is, from its own thread.
-class CMainFrame : public QMainWindow, public IPointerSource {
+// the device asks it where the pointer is, from its own thread (see
+// CFramePointerSource), and the frame tells it of every move it sees.
+class CMainFrame : public QMainWindow, public CFramePointerSource {
     Q_OBJECT
 public:
     static constexpr int kOuterWidth = 800;
@@ -83,11 +83,6 @@ public:
     bool IsViewSeen() const { return m_bViewSeen; }
     bool IsPollingPointer() const;
 
-    // The pointer's last known screen position, cached from pointer events
-    // on this thread and safe to read from any thread.
-    bool GetCursorPos(POINT* pPoint) override;
-    bool GetCursorSample(POINT* pPoint, std::chrono::nanoseconds* pWhen) override;
-
 protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -106,7 +101,6 @@ private:
     // Where the client area starts: the first row below the menu bar.
     int ClientTop() const;
     void FitOuterSize();
-    void RememberPointer(QPoint ptScreen);
     // Reads the real pointer while our windows do not get its events.
     void PollPointer();
     // Decides again whether the view is seen (see IsViewSeen) and starts or
@@ -122,7 +116,7 @@ private:
     // Deleted after the toolbar, which draws with it.
     std::unique_ptr<CToolBarStyle> m_pToolBarStyle;
     QLabel* m_pIdleLabel = nullptr;
-    QLabel* m_apIndicators[3] = {nullptr, nullptr, nullptr};
+    CLockPanes m_lockPanes;
     QTimer* m_pPointerPoll = nullptr;
     // The pointer is over the frame, which then sees every move.
     bool m_bPointerInside = false;
@@ -133,9 +127,4 @@ private:
     // several widgets on its way up is tested once.
     ulong m_lastMoveTimestamp = 0;
     QPoint m_lastMovePos{-1, -1};
-    // x in the high 32 bits, y in the low ones, so both change together.
-    std::atomic<std::uint64_t> m_pointer{0};
-    // When m_pointer was stored, in nanoseconds on the steady clock.
-    std::atomic<std::int64_t> m_pointerWhen{-1};
-    std::atomic<bool> m_bPointerKnown{false};
 };

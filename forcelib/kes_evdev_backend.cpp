@@ -1,32 +1,14 @@
 #include "forcelib/kes_evdev_backend.h"
 
-#include "platform/printable_text.h"
-
 #include <libevdev/libevdev.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <numbers>
 
 namespace {
 
 constexpr int kMaxEventsPerRead = 256;
-
-std::string ErrorText(int nErr) { return std::strerror(nErr); }
-
-// A device's name comes from its firmware: shown escaped and cut short.
-std::string Printable(const std::string& text) { return PrintableText(text, 80); }
-
-// A path from the command line is cut short in messages, so that the reason
-// after it always shows; the whole message is escaped where it is printed.
-std::string CutPath(const std::string& path)
-{
-    constexpr std::size_t kMaxPathShown = 200;
-    return path.size() > kMaxPathShown ? path.substr(0, kMaxPathShown) + "..." : path;
-}
 
 std::uint64_t PackArea(const RECT& rc)
 {
@@ -45,50 +27,6 @@ RECT UnpackArea(std::uint64_t packed)
     return RECT{field(48), field(32), field(16), field(0)};
 }
 
-struct NamedCode {
-    unsigned int code;
-    const char* name;
-};
-
-constexpr NamedCode kEffects[] = {
-    {FF_CONSTANT, "constant"},     {FF_PERIODIC, "periodic"}, {FF_RAMP, "ramp"},
-    {FF_SPRING, "spring"},         {FF_FRICTION, "friction"}, {FF_DAMPER, "damper"},
-    {FF_INERTIA, "inertia"},       {FF_RUMBLE, "rumble"},     {FF_GAIN, "gain"},
-    {FF_AUTOCENTER, "autocentre"},
-};
-
-constexpr NamedCode kAxes[] = {
-    {ABS_X, "X"},
-    {ABS_Y, "Y"},
-    {ABS_Z, "Z"},
-    {ABS_RX, "RX"},
-    {ABS_RY, "RY"},
-    {ABS_RZ, "RZ"},
-    {ABS_THROTTLE, "throttle"},
-    {ABS_RUDDER, "rudder"},
-    {ABS_WHEEL, "wheel"},
-    {ABS_GAS, "gas"},
-    {ABS_BRAKE, "brake"},
-    {ABS_HAT0X, "hat X"},
-    {ABS_HAT0Y, "hat Y"},
-};
-
-// Why a device cannot serve, or empty when it can.
-std::string Unsuitability(IKesEvdevSys* pSys)
-{
-    if (!pSys->HasEvent(EV_FF, FF_CONSTANT)) {
-        return "it has no constant force (FF_CONSTANT)";
-    }
-    int lo = 0;
-    int hi = 0;
-    for (const unsigned int code : {0u + ABS_X, 0u + ABS_Y}) {
-        if (!pSys->HasEvent(EV_ABS, code) || !pSys->AbsRange(code, &lo, &hi) || lo >= hi) {
-            return "it has no absolute X and Y axes (ABS_X, ABS_Y)";
-        }
-    }
-    return {};
-}
-
 }  // namespace
 
 CKesEvdevBackend::CKesEvdevBackend(SysFactory makeSys, std::string strInputDir)
@@ -99,91 +37,13 @@ CKesEvdevBackend::CKesEvdevBackend(SysFactory makeSys, std::string strInputDir)
 
 CKesEvdevBackend::~CKesEvdevBackend() { Close(); }
 
-bool CKesEvdevBackend::ParseArgument(const std::string& strArgument, KesEvdevOptions* pOut,
-                                     std::string* pError)
-{
-    KesEvdevOptions options;
-    std::size_t start = 0;
-    bool bFirst = true;
-    for (;;) {
-        const std::size_t comma = strArgument.find(',', start);
-        const std::string item = strArgument.substr(start, comma - start);
-        if (bFirst) {
-            options.strPath = item;
-        } else if (item == "invert-x") {
-            options.bInvertX = true;
-        } else if (item == "invert-y") {
-            options.bInvertY = true;
-        } else if (item == "force-invert-x") {
-            options.bForceInvertX = true;
-        } else if (item == "force-invert-y") {
-            options.bForceInvertY = true;
-        } else if (item.rfind("rate=", 0) == 0) {
-            char* end = nullptr;
-            const double hz = std::strtod(item.c_str() + 5, &end);
-            if (end == item.c_str() + 5 || *end != '\0' || !(hz >= 1.0 && hz <= 1000.0)) {
-                *pError = "evdev option \"" + CutPath(item) +
-                          "\": the rate must be 1 to 1000 updates a second";
-                return false;
-            }
-            options.dRateHz = hz;
-        } else {
-            *pError = "unknown evdev option \"" + CutPath(item) +
-                      "\" (known: invert-x, invert-y, force-invert-x, force-invert-y, rate=HZ)";
-            return false;
-        }
-        bFirst = false;
-        if (comma == std::string::npos) {
-            break;
-        }
-        start = comma + 1;
-    }
-    *pOut = options;
-    return true;
-}
-
-void CKesEvdevBackend::Encode(KesForce force, std::uint16_t* pDirection, std::int16_t* pLevel)
-{
-    double magnitude = std::hypot(force.x, force.y);
-    if (!std::isfinite(magnitude) || magnitude <= 0.0) {
-        *pDirection = 0;
-        *pLevel = 0;
-        return;
-    }
-    // Clamp the length before quantising, so the direction is kept and the
-    // level can never wrap past 0x7FFF.
-    magnitude = std::min(magnitude, kKesFullForce);
-    double theta = std::atan2(force.x, -force.y);  // (-pi, pi], 0 = up
-    if (theta < 0.0) {
-        theta += 2.0 * std::numbers::pi;
-    }
-    const long turn = std::lround(theta / (2.0 * std::numbers::pi) * 65536.0);
-    *pDirection = static_cast<std::uint16_t>(turn & 0xFFFF);
-    *pLevel = static_cast<std::int16_t>(std::lround(magnitude * 0x7FFF / kKesFullForce));
-}
-
-double CKesEvdevBackend::MapAxis(int nValue, int nMin, int nMax, bool bInvert, LONG lFrom, LONG lTo)
-{
-    if (nMax <= nMin || lTo <= lFrom) {
-        return lFrom;
-    }
-    const int v = std::clamp(nValue, nMin, nMax);
-    double t = (static_cast<double>(v) - nMin) / (static_cast<double>(nMax) - nMin);
-    if (bInvert) {
-        t = 1.0 - t;
-    }
-    // In doubles: the screen range may be wider than an int holds.
-    return static_cast<double>(lFrom) +
-           t * (static_cast<double>(lTo) - 1.0 - static_cast<double>(lFrom));
-}
-
 bool CKesEvdevBackend::Open(const std::string& strArgument, std::string* pError)
 {
     Close();
     m_bFailed.store(false);
     m_bFaultPending.store(false);
     m_bHavePosition = false;
-    if (!ParseArgument(strArgument, &m_options, pError)) {
+    if (!KesEvdevParseArgument(strArgument, &m_options, pError)) {
         return false;
     }
     if (m_options.strPath.empty()) {
@@ -215,32 +75,21 @@ bool CKesEvdevBackend::Open(const std::string& strArgument, std::string* pError)
 bool CKesEvdevBackend::OpenPath(std::string* pError)
 {
     const std::string& path = m_options.strPath;
-    const std::string shown = CutPath(path);
+    const std::string shown = KesEvdevShownPath(path);
     m_pSys = m_makeSys();
     int rc = m_pSys->Open(path, true);
-    if (rc == -ENOENT || rc == -ENOTDIR) {
-        *pError = shown + ": no such device";
-        return false;
-    }
-    if (rc == -EACCES || rc == -EPERM) {
-        *pError = shown +
-                  ": permission denied. Joysticks are normally granted to the logged-in user; "
-                  "otherwise join the input group (sudo usermod -aG input $USER) and log in "
-                  "again";
-        return false;
-    }
     if (rc < 0) {
-        *pError = shown + ": cannot open: " + ErrorText(-rc);
+        *pError = KesEvdevOpenFailure(path, rc);
         return false;
     }
     rc = m_pSys->Attach();
     if (rc < 0) {
-        *pError = shown + ": not an input event device (" + ErrorText(-rc) + ")";
+        *pError = shown + ": not an input event device (" + KesEvdevErrorText(-rc) + ")";
         return false;
     }
-    const std::string why = Unsuitability(m_pSys.get());
+    const std::string why = KesEvdevUnsuitability(m_pSys.get());
     if (!why.empty()) {
-        *pError = shown + " (" + Printable(m_pSys->Name()) + ") cannot be used: " + why;
+        *pError = shown + " (" + KesEvdevShownName(m_pSys->Name()) + ") cannot be used: " + why;
         return false;
     }
     m_pSys->AbsRange(ABS_X, &m_nMinX, &m_nMaxX);
@@ -251,14 +100,14 @@ bool CKesEvdevBackend::OpenPath(std::string* pError)
     if (m_pSys->HasEvent(EV_FF, FF_GAIN)) {
         rc = m_pSys->Write(EV_FF, FF_GAIN, 0xFFFF);
         if (rc < 0) {
-            *pError = shown + ": cannot set the gain: " + ErrorText(-rc);
+            *pError = shown + ": cannot set the gain: " + KesEvdevErrorText(-rc);
             return false;
         }
     }
     if (m_pSys->HasEvent(EV_FF, FF_AUTOCENTER)) {
         rc = m_pSys->Write(EV_FF, FF_AUTOCENTER, 0);
         if (rc < 0) {
-            *pError = shown + ": cannot turn off autocentring: " + ErrorText(-rc);
+            *pError = shown + ": cannot turn off autocentring: " + KesEvdevErrorText(-rc);
             return false;
         }
     }
@@ -272,16 +121,16 @@ bool CKesEvdevBackend::OpenPath(std::string* pError)
     effect.u.constant.level = 0;
     rc = m_pSys->UploadEffect(&effect);
     if (rc < 0) {
-        *pError =
-            shown + ": cannot upload a constant force effect: " +
-            (rc == -ENOSPC ? std::string("the device has no free effect slot") : ErrorText(-rc));
+        *pError = shown + ": cannot upload a constant force effect: " +
+                  (rc == -ENOSPC ? std::string("the device has no free effect slot")
+                                 : KesEvdevErrorText(-rc));
         return false;
     }
     m_nEffectId = effect.id;
     rc = m_pSys->Write(EV_FF, static_cast<unsigned int>(m_nEffectId), 1);
     if (rc < 0) {
         m_pSys->EraseEffect(m_nEffectId);
-        *pError = shown + ": cannot start the constant force effect: " + ErrorText(-rc);
+        *pError = shown + ": cannot start the constant force effect: " + KesEvdevErrorText(-rc);
         return false;
     }
     m_bSentAny = true;  // the device starts at zero
@@ -308,10 +157,7 @@ void CKesEvdevBackend::Fail(const std::string& strWhat, int nErr)
     }
     {
         std::lock_guard<std::mutex> lock(m_faultMutex);
-        m_strFault = nErr == ENODEV ? CutPath(m_options.strPath) +
-                                          " was unplugged; forces stopped, the mouse goes on"
-                                    : CutPath(m_options.strPath) + ": " + strWhat + ": " +
-                                          ErrorText(nErr) + "; forces stopped, the mouse goes on";
+        m_strFault = KesEvdevFaultText(m_options.strPath, strWhat, nErr);
     }
     m_bFailed.store(true, std::memory_order_release);
     m_bFaultPending.store(true, std::memory_order_release);
@@ -378,8 +224,8 @@ bool CKesEvdevBackend::ReadProbe(KesPoint* pPoint, std::chrono::nanoseconds* pTi
     if (!m_bHavePosition || area.right <= area.left || area.bottom <= area.top) {
         return false;
     }
-    pPoint->x = MapAxis(m_nX, m_nMinX, m_nMaxX, m_options.bInvertX, area.left, area.right);
-    pPoint->y = MapAxis(m_nY, m_nMinY, m_nMaxY, m_options.bInvertY, area.top, area.bottom);
+    pPoint->x = KesEvdevMapAxis(m_nX, m_nMinX, m_nMaxX, m_options.bInvertX, area.left, area.right);
+    pPoint->y = KesEvdevMapAxis(m_nY, m_nMinY, m_nMaxY, m_options.bInvertY, area.top, area.bottom);
     *pTime = m_positionTime;
     return true;
 }
@@ -395,7 +241,7 @@ int CKesEvdevBackend::SendForce(const KesForce& force)
     }
     std::uint16_t direction = 0;
     std::int16_t level = 0;
-    Encode(device, &direction, &level);
+    KesEvdevEncode(device, &direction, &level);
     ff_effect effect{};
     effect.type = FF_CONSTANT;
     effect.id = static_cast<__s16>(m_nEffectId);
@@ -503,35 +349,16 @@ KesEvdevDeviceInfo CKesEvdevBackend::Describe(IKesEvdevSys* pSys, const std::str
         info.strWhyNot = rc == -EACCES || rc == -EPERM
                              ? std::string("permission denied: join the input group, or log in "
                                            "at the machine")
-                             : "cannot open: " + ErrorText(-rc);
+                             : "cannot open: " + KesEvdevErrorText(-rc);
         return info;
     }
     rc = pSys->Attach();
     if (rc < 0) {
-        info.strWhyNot = "not an input event device (" + ErrorText(-rc) + ")";
+        info.strWhyNot = "not an input event device (" + KesEvdevErrorText(-rc) + ")";
         pSys->Close();
         return info;
     }
-    info.strName = pSys->Name();
-    info.nEffectSlots = std::max(pSys->EffectSlots(), 0);
-    for (const NamedCode& e : kEffects) {
-        if (pSys->HasEvent(EV_FF, e.code)) {
-            info.effects.emplace_back(e.name);
-        }
-    }
-    for (const NamedCode& a : kAxes) {
-        int lo = 0;
-        int hi = 0;
-        if (pSys->HasEvent(EV_ABS, a.code) && pSys->AbsRange(a.code, &lo, &hi)) {
-            info.axes.push_back(std::string(a.name) + " [" + std::to_string(lo) + ", " +
-                                std::to_string(hi) + "]");
-        }
-    }
-    const std::string why = Unsuitability(pSys);
-    if (info.strWhyNot.empty()) {
-        info.strWhyNot = why;
-    }
-    info.bSuitable = info.strWhyNot.empty();
+    KesEvdevDescribeCapabilities(pSys, &info);
     pSys->Close();
     return info;
 }
@@ -545,33 +372,4 @@ std::vector<KesEvdevDeviceInfo> CKesEvdevBackend::Scan(const SysFactory& makeSys
         devices.push_back(Describe(pSys.get(), path));
     }
     return devices;
-}
-
-std::string CKesEvdevBackend::FormatList(const std::vector<KesEvdevDeviceInfo>& devices,
-                                         const std::string& strDir)
-{
-    if (devices.empty()) {
-        return "No input event devices found under " + strDir + ".\n";
-    }
-    auto join = [](const std::vector<std::string>& items) {
-        std::string out;
-        for (const std::string& item : items) {
-            out += (out.empty() ? "" : ", ") + item;
-        }
-        return out.empty() ? std::string("none") : out;
-    };
-    std::string out;
-    for (const KesEvdevDeviceInfo& d : devices) {
-        out += d.strPath + ": " +
-               (d.strName.empty() ? "(name unknown)" : "\"" + Printable(d.strName) + "\"") + "\n";
-        out += "  force feedback: " + join(d.effects);
-        if (d.nEffectSlots > 0) {
-            out += " (" + std::to_string(d.nEffectSlots) + " effects at once)";
-        }
-        out += "\n";
-        out += "  axes: " + join(d.axes) + "\n";
-        out += d.bSuitable ? "  suitable: yes (--device evdev:" + d.strPath + ")\n"
-                           : "  suitable: no, " + d.strWhyNot + "\n";
-    }
-    return out;
 }

@@ -1,14 +1,8 @@
 #pragma once
 // A force-feedback joystick (or any event device with FF_CONSTANT and
-// absolute X and Y axes) as the force-feedback mouse.
-//
-// Argument: [PATH][,OPTION...]. Without a path the first suitable device
-// under /dev/input is used. Options:
-//   invert-x, invert-y        the axis runs the other way on this device:
-//                             both its position and its force are mirrored
-//   force-invert-x, -y        only the force is mirrored (a driver whose
-//                             force sign differs from its axis sign)
-//   rate=HZ                   at most HZ force updates a second (default 250)
+// absolute X and Y axes) as the force-feedback mouse: opening it, playing
+// the force, reading the stick and closing it again. Its argument, the
+// judging of a device and the arithmetic below are in kes_evdev_parse.h.
 //
 // The servo's force is sent as one FF_CONSTANT effect, uploaded once with
 // an endless replay, played once and then updated in place. The direction
@@ -27,27 +21,8 @@
 #include <vector>
 
 #include "forcelib/kes_device_backend.h"
+#include "forcelib/kes_evdev_parse.h"
 #include "forcelib/kes_evdev_sys.h"
-
-struct KesEvdevOptions {
-    std::string strPath;  // empty: the first suitable device
-    bool bInvertX = false;
-    bool bInvertY = false;
-    bool bForceInvertX = false;
-    bool bForceInvertY = false;
-    double dRateHz = 250.0;
-};
-
-// What --list-devices shows of one event device.
-struct KesEvdevDeviceInfo {
-    std::string strPath;
-    std::string strName;
-    std::vector<std::string> effects;  // "constant", "periodic", ...
-    std::vector<std::string> axes;     // "X [-32768, 32767]", ...
-    int nEffectSlots = 0;              // effects it holds at once, when known
-    bool bSuitable = false;
-    std::string strWhyNot;  // when not suitable
-};
 
 class CKesEvdevBackend : public IKesDeviceBackend {
 public:
@@ -77,24 +52,33 @@ public:
     const std::string& Path() const { return m_options.strPath; }
     int EffectId() const { return m_nEffectId; }
 
-    // Parses the argument; false with a reason on an unknown option.
+    // The backend's names for the functions of kes_evdev_parse.h, kept for
+    // its callers.
     static bool ParseArgument(const std::string& strArgument, KesEvdevOptions* pOut,
-                              std::string* pError);
-    // The direction and level a force is sent as, clamped to full force.
-    static void Encode(KesForce force, std::uint16_t* pDirection, std::int16_t* pLevel);
-    // A device value on [nMin, nMax] mapped onto [lFrom, lTo) of the screen,
-    // the range reversed when bInvert, values outside the range held at its
-    // ends.
-    static double MapAxis(int nValue, int nMin, int nMax, bool bInvert, LONG lFrom, LONG lTo);
+                              std::string* pError)
+    {
+        return KesEvdevParseArgument(strArgument, pOut, pError);
+    }
+    static void Encode(KesForce force, std::uint16_t* pDirection, std::int16_t* pLevel)
+    {
+        KesEvdevEncode(force, pDirection, pLevel);
+    }
+    static double MapAxis(int nValue, int nMin, int nMax, bool bInvert, LONG lFrom, LONG lTo)
+    {
+        return KesEvdevMapAxis(nValue, nMin, nMax, bInvert, lFrom, lTo);
+    }
+    static std::string FormatList(const std::vector<KesEvdevDeviceInfo>& devices,
+                                  const std::string& strDir = kInputDir)
+    {
+        return KesEvdevFormatList(devices, strDir);
+    }
 
-    // Every event device in the folder, described.
+    // Every event device in the folder, opened in turn and described.
     static std::vector<KesEvdevDeviceInfo> Scan(const SysFactory& makeSys,
                                                 const std::string& strDir = kInputDir);
-    // The text --list-devices prints.
-    static std::string FormatList(const std::vector<KesEvdevDeviceInfo>& devices,
-                                  const std::string& strDir = kInputDir);
 
 private:
+    // Opens one device just to look at it, and closes it again.
     static KesEvdevDeviceInfo Describe(IKesEvdevSys* pSys, const std::string& strPath);
     bool OpenPath(std::string* pError);
     int SendForce(const KesForce& force);
