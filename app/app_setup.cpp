@@ -9,7 +9,7 @@
 #include "shapery_version.h"
 
 #include "app/file_check.h"
-#include "forcelib/kes_evdev_backend.h"
+#include "forcelib/backends/kes_evdev_backend.h"
 
 #include "platform/qt/file_name.h"
 

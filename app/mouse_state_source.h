@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "app/force_state_source.h"
-#include "forcelib/kes_servo.h"
+#include "forcelib/servo/kes_servo.h"
 
 class CKesMouse;
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "edges_scene_fixture.h"
+#include "forcelib/engine/kes_engine.h"
 #include "forcelib/kes_device.h"
-#include "forcelib/kes_engine.h"
-#include "forcelib/kes_servo.h"
+#include "forcelib/servo/kes_servo.h"
 #include "platform/pointer_source.h"
 #include "scene/force_levels.h"
 #include "scene/shape_scene.h"

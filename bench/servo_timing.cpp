@@ -29,7 +29,7 @@
 
 #include "edges_scene_fixture.h"
 #include "forcelib/kes_device.h"
-#include "forcelib/kes_servo.h"
+#include "forcelib/servo/kes_servo.h"
 #include "platform/pointer_source.h"
 #include "scene/shape_scene.h"
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "forcelib/kes_effect.h"
+#include "forcelib/effects/kes_effect.h"
 
 namespace {
 void EraseValue(std::vector<CKesEffect*>& v, const CKesEffect* p)

@@ -21,7 +21,7 @@
 #include <mutex>
 #include <vector>
 
-#include "forcelib/kes_engine.h"
+#include "forcelib/engine/kes_engine.h"
 #include "platform/pointer_source.h"
 
 class CKesEffect;

@@ -1,9 +1,9 @@
 #include "forcelib/kes_mouse.h"
 
-#include "forcelib/kes_backend_registry.h"
-#include "forcelib/kes_probe_selector.h"
-#include "forcelib/kes_servo.h"
-#include "forcelib/kes_trace.h"
+#include "forcelib/backends/kes_backend_registry.h"
+#include "forcelib/servo/kes_probe_selector.h"
+#include "forcelib/servo/kes_servo.h"
+#include "forcelib/servo/kes_trace.h"
 #include "platform/pointer_source.h"
 #include "platform/printable_text.h"
 

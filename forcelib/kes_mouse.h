@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "forcelib/backends/kes_device_backend.h"
 #include "forcelib/kes_device.h"
-#include "forcelib/kes_device_backend.h"
 #include "forcelib/kes_types.h"
 #include "platform/win_types.h"
 

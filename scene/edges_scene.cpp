@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "forcelib/kes_model.h"
+#include "forcelib/engine/kes_model.h"
 #include "scene/shape_rows.h"
 #include "scene/shape_scene.h"
 #include "shapes/ring_shape.h"

@@ -1,6 +1,6 @@
 #include "scene/shape_scene.h"
 
-#include "forcelib/kes_effect.h"
+#include "forcelib/effects/kes_effect.h"
 #include "scene/scene_table.h"
 #include "shapes/shape.h"
 

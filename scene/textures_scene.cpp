@@ -1,7 +1,7 @@
 // The Textures scene: a damped disc and three boxes ruled with grid lines.
 
-#include "forcelib/kes_damper.h"
-#include "forcelib/kes_model.h"
+#include "forcelib/effects/kes_damper.h"
+#include "forcelib/engine/kes_model.h"
 #include "scene/shape_rows.h"
 #include "scene/shape_scene.h"
 #include "shapes/shape.h"

@@ -1,8 +1,8 @@
 #include "shapes/box_shape.h"
 
-#include "forcelib/kes_enclosure.h"
-#include "forcelib/kes_grid.h"
-#include "forcelib/kes_model.h"
+#include "forcelib/effects/kes_enclosure.h"
+#include "forcelib/effects/kes_grid.h"
+#include "forcelib/engine/kes_model.h"
 
 CBoxShape::CBoxShape() : m_nGridX(0), m_nGridY(0) {}
 

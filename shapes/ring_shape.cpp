@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "forcelib/kes_ellipse.h"
-#include "forcelib/kes_model.h"
+#include "forcelib/effects/kes_ellipse.h"
+#include "forcelib/engine/kes_model.h"
 
 CRingShape::CRingShape() : m_dwForceLimit(10000), m_dwWallMask(kKesSolidWallMask) {}
 

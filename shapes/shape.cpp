@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "forcelib/kes_effect.h"
+#include "forcelib/effects/kes_effect.h"
 #include "shapes/force_strength.h"
 
 int g_nForcePercent = 100;

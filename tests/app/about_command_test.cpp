@@ -11,7 +11,7 @@
 #include <ostream>
 #include <string>
 
-#include "forcelib/kes_ellipse.h"
+#include "forcelib/effects/kes_ellipse.h"
 #include "forcelib/kes_mouse.h"
 #include "platform/qt/command_actions.h"
 #include "platform/resource_ids.h"

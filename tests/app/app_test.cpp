@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "forcelib/kes_ellipse.h"
-#include "forcelib/kes_enclosure.h"
+#include "forcelib/effects/kes_ellipse.h"
+#include "forcelib/effects/kes_enclosure.h"
 #include "forcelib/kes_mouse.h"
 #include "platform/qt/command_actions.h"
 #include "platform/resource_ids.h"

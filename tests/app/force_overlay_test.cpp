@@ -20,7 +20,7 @@
 #include "app/force_state_source.h"
 #include "app/mouse_state_source.h"
 #include "forcelib/kes_mouse.h"
-#include "forcelib/kes_servo.h"
+#include "forcelib/servo/kes_servo.h"
 #include "platform/qt/command_actions.h"
 #include "platform/qt/force_colour.h"
 #include "platform/resource_ids.h"

@@ -13,7 +13,7 @@
 #include "../forcelib/fake_evdev.h"
 #include "app_fixture.h"
 #include "forcelib/kes_mouse.h"
-#include "forcelib/kes_servo.h"
+#include "forcelib/servo/kes_servo.h"
 
 namespace {
 

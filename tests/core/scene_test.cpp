@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "forcelib/kes_damper.h"
-#include "forcelib/kes_ellipse.h"
-#include "forcelib/kes_enclosure.h"
-#include "forcelib/kes_grid.h"
+#include "forcelib/effects/kes_damper.h"
+#include "forcelib/effects/kes_ellipse.h"
+#include "forcelib/effects/kes_enclosure.h"
+#include "forcelib/effects/kes_grid.h"
 #include "forcelib/kes_mouse.h"
 #include "platform/resource_ids.h"
 #include "scene/force_levels.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "forcelib/kes_ellipse.h"
-#include "forcelib/kes_enclosure.h"
-#include "forcelib/kes_grid.h"
+#include "forcelib/effects/kes_ellipse.h"
+#include "forcelib/effects/kes_enclosure.h"
+#include "forcelib/effects/kes_grid.h"
 #include "forcelib/kes_mouse.h"
 #include "shapes/box_shape.h"
 #include "shapes/disc_shape.h"

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "forcelib/kes_backend_registry.h"
-#include "forcelib/kes_evdev_backend.h"
+#include "forcelib/backends/kes_backend_registry.h"
+#include "forcelib/backends/kes_evdev_backend.h"
 #include "forcelib/kes_mouse.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "forcelib/kes_engine.h"
+#include "forcelib/engine/kes_engine.h"
 #include "loop_cases.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <utility>
 
-#include "forcelib/kes_damper.h"
+#include "forcelib/effects/kes_damper.h"
+#include "forcelib/effects/kes_ellipse.h"
+#include "forcelib/effects/kes_enclosure.h"
+#include "forcelib/engine/kes_engine.h"
 #include "forcelib/kes_device.h"
-#include "forcelib/kes_ellipse.h"
-#include "forcelib/kes_enclosure.h"
-#include "forcelib/kes_engine.h"
 
 namespace {
 

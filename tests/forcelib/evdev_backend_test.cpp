@@ -20,12 +20,12 @@
 
 #include "fake_evdev.h"
 #include "fake_pointer.h"
+#include "forcelib/backends/kes_evdev_backend.h"
+#include "forcelib/effects/kes_ellipse.h"
 #include "forcelib/kes_device.h"
-#include "forcelib/kes_ellipse.h"
-#include "forcelib/kes_evdev_backend.h"
 #include "forcelib/kes_mouse.h"
-#include "forcelib/kes_probe_selector.h"
-#include "forcelib/kes_servo.h"
+#include "forcelib/servo/kes_probe_selector.h"
+#include "forcelib/servo/kes_servo.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fake_evdev.h"
-#include "forcelib/kes_evdev_parse.h"
+#include "forcelib/backends/kes_evdev_parse.h"
 
 // A stick that could be opened only to look at (no write permission) has
 // everything the backend needs, yet must not be listed as suitable: the

@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "forcelib/kes_evdev_backend.h"
-#include "forcelib/kes_evdev_sys.h"
+#include "forcelib/backends/kes_evdev_backend.h"
+#include "forcelib/backends/kes_evdev_sys.h"
 
 // libevdev's read statuses and flags, as the backend sees them.
 constexpr int kFakeReadSuccess = 0;

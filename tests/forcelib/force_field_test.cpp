@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "cone.h"
+#include "forcelib/effects/kes_effect.h"
+#include "forcelib/engine/kes_engine.h"
 #include "forcelib/kes_device.h"
-#include "forcelib/kes_effect.h"
-#include "forcelib/kes_engine.h"
 #include "platform/resource_ids.h"
 #include "scene/scene_table.h"
 #include "scene/shape_scene.h"

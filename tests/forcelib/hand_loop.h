@@ -23,8 +23,8 @@
 #include <ostream>
 
 #include "forcelib/kes_device.h"
-#include "forcelib/kes_force_sink.h"
-#include "forcelib/kes_servo.h"
+#include "forcelib/servo/kes_force_sink.h"
+#include "forcelib/servo/kes_servo.h"
 #include "platform/pointer_source.h"
 #include "scene/shape_scene.h"
 #include "shapes/shape.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "allocation_counter.h"
-#include "forcelib/kes_ellipse.h"
+#include "forcelib/effects/kes_ellipse.h"
 #include "hand_loop.h"
 #include "platform/resource_ids.h"
 

@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "fake_pointer.h"
-#include "forcelib/kes_damper.h"
+#include "forcelib/effects/kes_damper.h"
+#include "forcelib/effects/kes_ellipse.h"
+#include "forcelib/effects/kes_enclosure.h"
+#include "forcelib/effects/kes_grid.h"
 #include "forcelib/kes_device.h"
-#include "forcelib/kes_ellipse.h"
-#include "forcelib/kes_enclosure.h"
-#include "forcelib/kes_grid.h"
 #include "forcelib/kes_mouse.h"
-#include "forcelib/kes_servo.h"
-#include "forcelib/kes_trace.h"
+#include "forcelib/servo/kes_servo.h"
+#include "forcelib/servo/kes_trace.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <thread>
 
 #include "fake_pointer.h"
+#include "forcelib/effects/kes_ellipse.h"
 #include "forcelib/kes_device.h"
-#include "forcelib/kes_ellipse.h"
-#include "forcelib/kes_servo.h"
-#include "forcelib/kes_trace.h"
+#include "forcelib/servo/kes_servo.h"
+#include "forcelib/servo/kes_trace.h"
 
 namespace {
 

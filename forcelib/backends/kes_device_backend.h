@@ -1,0 +1,57 @@
+#pragma once
+// A backend is what stands behind the force-feedback mouse: the simulated
+// device, no device, or real hardware.
+//
+// How to add a device
+// -------------------
+// 1. Write a class that implements IKesDeviceBackend in a file pair of its
+//    own, forcelib/kes_<name>_backend.{h,cpp} (kes_sim_backend is the
+//    smallest example, kes_evdev_backend the full one).
+// 2. Add a row with its name and a factory to the table in
+//    forcelib/backends/kes_backend_registry.cpp. "NAME" and "NAME:ARGUMENT" then work
+//    in KES_DEVICE and in --device; Open receives ARGUMENT.
+// 3. Keep the system calls it makes behind a small interface of their own
+//    and test the backend against a fake of it (see kes_evdev_sys.h and
+//    tests/forcelib/fake_evdev.h).
+//
+// Threads: Open runs before the servo thread starts and Close after it has
+// stopped. In between, ReadProbe and OutputForce run on the servo thread
+// only; SetScreenArea and TakeFault may come from the user interface at any
+// time.
+
+#include <chrono>
+#include <string>
+
+#include "forcelib/kes_types.h"
+#include "forcelib/servo/kes_force_sink.h"
+#include "platform/win_types.h"
+
+struct KesBackendCaps {
+    // True when the device reports where the hand is; the probe then
+    // follows the device rather than the system pointer.
+    bool bHasPosition = false;
+    // The most force updates a second that reach the device.
+    double dOutputRateHz = 1000.0;
+    // Changes of the force no larger than this, in units, are not sent: the
+    // device goes on holding what it was sent last.
+    double dOutputDeadband = 0.0;
+};
+
+class IKesDeviceBackend : public IKesForceSink {
+public:
+    // Opens the device. strArgument is what followed "NAME:" in the device
+    // name, or empty. On failure returns false with a one-line reason in
+    // *pError (an empty reason: the backend has nothing to add).
+    virtual bool Open(const std::string& strArgument, std::string* pError) = 0;
+    virtual KesBackendCaps Caps() const = 0;
+    // Where the hand is, in screen pixels, and when the device saw it there.
+    // False: the device has no position now; follow the system pointer.
+    virtual bool ReadProbe(KesPoint* pPoint, std::chrono::nanoseconds* pTime) = 0;
+    // The screen rectangle the device's workspace maps onto.
+    virtual void SetScreenArea(const RECT& /*rcScreen*/) {}
+    // A fault that stopped the device while it ran, reported once: the
+    // message the first time after the fault, empty otherwise.
+    virtual std::string TakeFault() { return {}; }
+    // Ends the force (stopped, zero, released) and closes the device.
+    virtual void Close() = 0;
+};

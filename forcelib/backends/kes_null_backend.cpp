@@ -1,0 +1,18 @@
+#include "forcelib/backends/kes_null_backend.h"
+
+bool CKesNullBackend::Open(const std::string& /*strArgument*/, std::string* pError)
+{
+    pError->clear();  // the caller's "did not initialise" says all there is
+    return false;
+}
+
+KesBackendCaps CKesNullBackend::Caps() const { return KesBackendCaps{false, 0.0}; }
+
+bool CKesNullBackend::ReadProbe(KesPoint* /*pPoint*/, std::chrono::nanoseconds* /*pTime*/)
+{
+    return false;
+}
+
+void CKesNullBackend::OutputForce(const KesForce& /*force*/, std::chrono::nanoseconds /*now*/) {}
+
+void CKesNullBackend::Close() {}
