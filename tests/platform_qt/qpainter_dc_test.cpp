@@ -521,6 +521,29 @@ TEST_P(DenseDeviceTest, EllipsesAreDrawnAtTheDevicesDetail)
     EXPECT_NE(Plain(dense), Enlarged(logical, ratio));
 }
 
+// A borrowed painter that moves its drawing keeps the figure's detail and
+// puts it where the move says.
+TEST_P(DenseDeviceTest, ABorrowedPaintersMoveIsKept)
+{
+    const RECT box{13, 21, 88, 70};
+    QImage direct = Dense();
+    PaintOn(&direct, 1, [&](CQPainterDC& dc) { dc.Ellipse(&box); });
+    QImage moved = Dense();
+    {
+        QPainter painter(&moved);
+        painter.translate(11, 7);
+        CQPainterDC dc(painter);
+        CPen pen(PS_SOLID, 1, kPenColor);
+        CBrush brush(kBrushColor);
+        CPen* oldPen = dc.SelectObject(&pen);
+        CBrush* oldBrush = dc.SelectObject(&brush);
+        dc.Ellipse(box.left - 11, box.top - 7, box.right - 11, box.bottom - 7);
+        dc.SelectObject(oldPen);
+        dc.SelectObject(oldBrush);
+    }
+    EXPECT_EQ(Plain(moved), Plain(direct));
+}
+
 INSTANTIATE_TEST_SUITE_P(Ratios, DenseDeviceTest, ::testing::Values(1.5, 2.0, 3.0),
                          [](const auto& paramInfo) {
                              return "Ratio" +
