@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/hover_release.h"
 #include "app/tool_bar_style.h"
 #include "app/view.h"
 #include "platform/qt/accel_resources.h"
@@ -100,6 +101,7 @@ BOOL CMainFrame::Create()
         pChild->setMouseTracking(true);
     }
     qApp->installEventFilter(this);
+    new CHoverRelease(this);
 
     // Over a menu, a dialog, another window or the desktop, no move reaches
     // the frame, yet the probe must follow the hand there too. While the

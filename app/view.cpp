@@ -156,10 +156,30 @@ void CShaperyDemoView::UpdateWindow()
     }
 }
 
+QSize CShaperyDemoView::ImageSize() const
+{
+    const double ratio = devicePixelRatioF();
+    return QSize(static_cast<int>(ToDevicePixel(width(), ratio)),
+                 static_cast<int>(ToDevicePixel(height(), ratio)));
+}
+
+bool CShaperyDemoView::ImageFits() const
+{
+    return m_image.size() == ImageSize() && m_image.devicePixelRatio() == devicePixelRatioF();
+}
+
+void CShaperyDemoView::NewImage()
+{
+    // The image holds the screen's own pixels, and the painter draws on it
+    // in the view's coordinates.
+    m_image = QImage(ImageSize(), QImage::Format_RGB32);
+    m_image.setDevicePixelRatio(devicePixelRatioF());
+}
+
 void CShaperyDemoView::Redraw()
 {
-    if (m_image.size() != size()) {
-        m_image = QImage(size(), QImage::Format_RGB32);
+    if (!ImageFits()) {
+        NewImage();
     }
     // The classic view erases its background in the window colour first.
     m_image.fill(palette().color(QPalette::Base));
@@ -170,7 +190,8 @@ void CShaperyDemoView::Redraw()
 
 void CShaperyDemoView::paintEvent(QPaintEvent* event)
 {
-    if (m_bInvalid || m_image.size() != size()) {
+    // A move to a screen of another pixel density asks for a new image too.
+    if (m_bInvalid || !ImageFits()) {
         Redraw();
         if (m_bOverlay) {
             // The redraw forgot the cursor the arrow left from. What this
@@ -181,9 +202,10 @@ void CShaperyDemoView::paintEvent(QPaintEvent* event)
             }
         }
     }
-    // An exposure only copies what the image already holds.
+    // An exposure only copies what the image already holds; the painter is
+    // clipped to what needs it, and the image's pixels are the screen's.
     QPainter painter(this);
-    painter.drawImage(event->rect(), m_image, event->rect());
+    painter.drawImage(QPoint(0, 0), m_image);
     if (m_bOverlay) {
         m_overlay.Paint(&painter);
     }
@@ -199,7 +221,7 @@ void CShaperyDemoView::mouseMoveEvent(QMouseEvent* event)
 void CShaperyDemoView::resizeEvent(QResizeEvent* event)
 {
     // A new size needs a new image; whatever was drawn is gone with the old one.
-    m_image = QImage(size(), QImage::Format_RGB32);
+    NewImage();
     m_image.fill(palette().color(QPalette::Base));
     m_ptCursor = POINT{kNoCursor, kNoCursor};
     m_bInvalid = true;

@@ -2,8 +2,10 @@
 // The view: paints the scene and draws the program's own cursor, a small
 // disc inverted over the picture. The pixels live in an image that stands
 // for the view's screen pixels, so the disc can be inverted into and out of
-// it without repainting the scene. The force overlay, when on, is painted
-// over a copy of those pixels on the screen and never enters the image.
+// it without repainting the scene. On a dense screen the image has the
+// screen's device pixels while the scene, the cursor and the forces keep
+// the view's coordinates; the disc stays a disc of view pixels. The force overlay, when on, is
+// painted over a copy of those pixels on the screen and never enters the image.
 
 #include <QImage>
 #include <QWidget>
@@ -50,6 +52,8 @@ public:
 
     static constexpr int kOverlayIntervalMs = 16;
 
+    // The picture in the screen's device pixels: the view's own pixels on
+    // a screen of ratio 1.
     const QImage& Image() const { return m_image; }
     int DrawCount() const { return m_nDraws; }
     bool HasCursor() const { return m_ptCursor.x != kNoCursor; }
@@ -66,6 +70,11 @@ protected:
 
 private:
     void InvertDisc(POINT pt);
+    // The image's size in device pixels for the view's size and pixel
+    // density, whether the image has it, and a new one of it.
+    QSize ImageSize() const;
+    bool ImageFits() const;
+    void NewImage();
     void Redraw();
     // Lays the overlay out again for the last reading and the cursor as it
     // is now; returns the pixels to repaint.

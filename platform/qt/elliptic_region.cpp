@@ -2,11 +2,14 @@
 
 #include <cmath>
 
-CEllipseRows::CEllipseRows(const RECT& rc)
-    : m_left(std::min(rc.left, rc.right)),
-      m_top(std::min(rc.top, rc.bottom)),
-      m_right(std::max(rc.left, rc.right)),
-      m_bottom(std::max(rc.top, rc.bottom))
+CEllipseRows::CEllipseRows(const RECT& rc) : CEllipseRows(rc.left, rc.top, rc.right, rc.bottom) {}
+
+CEllipseRows::CEllipseRows(std::int64_t left, std::int64_t top, std::int64_t right,
+                           std::int64_t bottom)
+    : m_left(std::min(left, right)),
+      m_top(std::min(top, bottom)),
+      m_right(std::max(left, right)),
+      m_bottom(std::max(top, bottom))
 {
 }
 
@@ -60,13 +63,47 @@ QRect InvertEllipticRegion(QImage& img, const RECT& rc)
         (img.format() != QImage::Format_RGB32 && img.format() != QImage::Format_ARGB32)) {
         return {};
     }
-    const RECT clip{0, 0, img.width(), img.height()};
-    QRect touched;
-    ForEachEllipticSpan(rc, clip, [&img, &touched](const EllipseSpan& s) {
-        // Both formats hold one 32-bit 0xAARRGGBB word per pixel.
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(s.y));
-        for (int x = s.x0; x < s.x1; ++x) {
+    const double ratio = img.devicePixelRatio();
+    // Both formats hold one 32-bit 0xAARRGGBB word per pixel.
+    auto invertRow = [&img](int y, std::int64_t x0, std::int64_t x1) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (std::int64_t x = x0; x < x1; ++x) {
             line[x] ^= 0x00FFFFFFu;
+        }
+    };
+    QRect touched;
+    if (ratio == 1.0) {
+        const RECT clip{0, 0, img.width(), img.height()};
+        ForEachEllipticSpan(rc, clip, [&](const EllipseSpan& s) {
+            invertRow(s.y, s.x0, s.x1);
+            touched |= QRect(QPoint(s.x0, s.y), QPoint(s.x1 - 1, s.y));
+        });
+        return touched;
+    }
+    // The logical pixels whose device pixels begin inside the image.
+    auto logicalExtent = [ratio](std::int64_t device) {
+        auto n = static_cast<std::int64_t>(std::ceil(static_cast<double>(device) / ratio));
+        while (ToDevicePixel(n, ratio) < device) {
+            ++n;
+        }
+        while (n > 0 && ToDevicePixel(n - 1, ratio) >= device) {
+            --n;
+        }
+        return static_cast<LONG>(n);
+    };
+    const RECT clip{0, 0, logicalExtent(img.width()), logicalExtent(img.height())};
+    const std::int64_t width = img.width();
+    const std::int64_t height = img.height();
+    ForEachEllipticSpan(rc, clip, [&](const EllipseSpan& s) {
+        const std::int64_t x0 = std::max<std::int64_t>(ToDevicePixel(s.x0, ratio), 0);
+        const std::int64_t x1 = std::min(ToDevicePixel(s.x1, ratio), width);
+        const std::int64_t y0 = std::max<std::int64_t>(ToDevicePixel(s.y, ratio), 0);
+        const std::int64_t y1 = std::min(ToDevicePixel(s.y + 1, ratio), height);
+        if (x0 >= x1 || y0 >= y1) {
+            return;
+        }
+        for (std::int64_t y = y0; y < y1; ++y) {
+            invertRow(static_cast<int>(y), x0, x1);
         }
         touched |= QRect(QPoint(s.x0, s.y), QPoint(s.x1 - 1, s.y));
     });

@@ -12,6 +12,7 @@
 #include <QRect>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct EllipseSpan {
 class CEllipseRows {
 public:
     explicit CEllipseRows(const RECT& rc);
+    // The same from edges in 64 bits, for a box scaled to device pixels.
+    CEllipseRows(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom);
 
     bool IsEmpty() const { return m_right <= m_left || m_bottom <= m_top; }
     std::int64_t Left() const { return m_left; }
@@ -78,9 +81,29 @@ void ForEachEllipticSpan(const RECT& rc, const RECT& clip, Fn&& fn)
 void EllipticRegionSpans(const RECT& rc, const RECT& clip, std::vector<EllipseSpan>& out);
 std::vector<EllipseSpan> EllipticRegionSpans(const RECT& rc, const RECT& clip);
 
+// Rounds half away from zero, as the raster painter rounds the edges of a
+// filled rectangle, so figures placed with it meet the rectangles it fills
+// edge to edge. d must be well within the range of 64-bit integers.
+inline std::int64_t RoundToPixel(double d)
+{
+    return static_cast<std::int64_t>(d >= 0.0 ? std::floor(d + 0.5) : std::ceil(d - 0.5));
+}
+
+// The device pixel where logical coordinate v begins at a device pixel
+// ratio. Consecutive logical pixels map to consecutive, non-overlapping runs
+// of device pixels.
+inline std::int64_t ToDevicePixel(std::int64_t v, double ratio)
+{
+    return RoundToPixel(static_cast<double>(v) * ratio);
+}
+
 // Replaces every pixel of the region of rc that lies in img by its bitwise
 // colour complement (alpha untouched), so doing it twice restores the image.
+// rc is in the image's logical pixels: on an image with a device pixel ratio
+// other than 1 each logical pixel of the region inverts the whole run of
+// device pixels that ToDevicePixel gives it, so the region keeps its shape
+// in logical pixels and inverting it twice still restores every pixel.
 // Handles Format_RGB32 and Format_ARGB32; any other format, or a null image,
-// is left alone. Returns the bounding box of the pixels changed, empty when
-// none were, so the caller can repaint just that.
+// is left alone. Returns the bounding box of the logical pixels changed,
+// empty when none were, so the caller can repaint just that.
 QRect InvertEllipticRegion(QImage& img, const RECT& rc);

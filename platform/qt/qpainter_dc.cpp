@@ -18,6 +18,14 @@ constexpr std::int64_t kFar = std::int64_t{1} << 24;
 
 std::int64_t Abs64(std::int64_t v) { return v < 0 ? -v : v; }
 
+// Where a logical coordinate lands on the device. Boxes reach at most
+// 2^32 device pixels from the origin, so the row arithmetic stays exact.
+std::int64_t DevicePixel(std::int64_t v, double scale, double offset)
+{
+    constexpr double kBound = 4294967296.0;
+    return RoundToPixel(std::clamp(static_cast<double>(v) * scale + offset, -kBound, kBound));
+}
+
 // floor(sqrt(v)) for small non-negative v, exact.
 std::int64_t ISqrt(std::int64_t v)
 {
@@ -134,6 +142,15 @@ BOOL CQPainterDC::DoRectangle(const RECT& rc)
     return TRUE;
 }
 
+double CQPainterDC::FineScale() const
+{
+    const QTransform t = m_pPainter->deviceTransform();
+    if (t.type() != QTransform::TxScale || t.m11() != t.m22() || t.m11() <= 1.0) {
+        return 1.0;
+    }
+    return t.m11();
+}
+
 BOOL CQPainterDC::DoEllipse(const RECT& rc)
 {
     if (!IsActive()) {
@@ -143,11 +160,43 @@ BOOL CQPainterDC::DoEllipse(const RECT& rc)
     if (rows.IsEmpty()) {
         return TRUE;
     }
-    const Area visible = VisibleArea();
+    const double scale = FineScale();
+    if (scale == 1.0) {
+        PaintEllipseRows(rows, PenWidth(), VisibleArea());
+        return TRUE;
+    }
+    // On a denser device the region is worked out again in device pixels,
+    // so a curved edge is as fine as the device allows instead of logical
+    // pixels blown up into blocks. Its box and pen are the logical ones
+    // scaled, rounded as the painter rounds a filled rectangle's edges, so
+    // the figure still meets rectangles and lines edge to edge.
+    const QTransform toDevice = m_pPainter->deviceTransform();
+    auto deviceX = [&](std::int64_t x) { return DevicePixel(x, scale, toDevice.dx()); };
+    auto deviceY = [&](std::int64_t y) { return DevicePixel(y, scale, toDevice.dy()); };
+    const CEllipseRows deviceRows(deviceX(rows.Left()), deviceY(rows.Top()), deviceX(rows.Right()),
+                                  deviceY(rows.Bottom()));
+    if (deviceRows.IsEmpty()) {
+        return TRUE;
+    }
+    const Area logical = VisibleArea();
+    const Area visible{deviceX(logical.left), deviceY(logical.top), deviceX(logical.right),
+                       deviceY(logical.bottom)};
+    const std::int64_t w = std::max<std::int64_t>(1, DevicePixel(PenWidth(), scale, 0.0));
+    // Painted through a transform that leaves device pixels as they are.
+    m_pPainter->save();
+    m_pPainter->setWorldTransform(toDevice.inverted() * m_pPainter->worldTransform());
+    PaintEllipseRows(deviceRows, w, visible);
+    m_pPainter->restore();
+    return TRUE;
+}
+
+void CQPainterDC::PaintEllipseRows(const CEllipseRows& rows, std::int64_t penWidth,
+                                   const Area& visible)
+{
     // A pen wider than half the box leaves no inside; capping it there keeps
     // the per-row work below bounded by the box's size.
     const std::int64_t w =
-        std::min(PenWidth(), std::min(rows.Right() - rows.Left(), rows.Bottom() - rows.Top()));
+        std::min(penWidth, std::min(rows.Right() - rows.Left(), rows.Bottom() - rows.Top()));
     const QColor pen = PenColor();
     const QColor brush = BrushColor();
     const std::int64_t yBegin = std::max(rows.Top(), visible.top);
@@ -183,7 +232,6 @@ BOOL CQPainterDC::DoEllipse(const RECT& rc)
             Fill(visible, x0, y, x1, y + 1, pen);
         }
     }
-    return TRUE;
 }
 
 BOOL CQPainterDC::DoLine(POINT from, POINT to)

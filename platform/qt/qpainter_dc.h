@@ -13,6 +13,11 @@
 //   on it, and never lengthens it.
 // A pen width below 1 counts as 1; pen styles other than solid are drawn
 // solid. Boxes given with swapped edges are normalised.
+//
+// On a device denser than logical space (a high-density image or screen,
+// the painter enlarging uniformly), rectangles and lines are the logical
+// pixels enlarged, while an ellipse's region and pen are worked out again
+// in device pixels from its scaled box, so curves keep the device's detail.
 
 #include <QColor>
 #include <QPainter>
@@ -22,6 +27,7 @@
 
 #include "platform/cdc.h"
 
+class CEllipseRows;
 class QPaintDevice;
 
 class CQPainterDC : public CDC {
@@ -57,6 +63,12 @@ private:
     Area VisibleArea() const;
     void Fill(const Area& visible, std::int64_t left, std::int64_t top, std::int64_t right,
               std::int64_t bottom, const QColor& color);
+    // Device pixels per logical pixel when the painter only enlarges
+    // uniformly (and moves), 1 otherwise.
+    double FineScale() const;
+    // Paints an ellipse's rows, with a pen of penWidth pixels, in the
+    // painter's current coordinates.
+    void PaintEllipseRows(const CEllipseRows& rows, std::int64_t penWidth, const Area& visible);
     std::int64_t PenWidth() const;
     QColor PenColor() const;
     QColor BrushColor() const;

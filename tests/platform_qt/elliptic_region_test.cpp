@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "platform/qt/elliptic_region.h"
@@ -225,5 +227,61 @@ TEST(InvertEllipticRegionFormats, LeavesOtherFormatsAndNullImagesAlone)
     QImage null;
     EXPECT_TRUE(InvertEllipticRegion(null, CursorBox(10, 10)).isEmpty());
 }
+
+// On a denser image the region keeps its shape in logical pixels: each of
+// its pixels inverts the whole run of device pixels it covers, at the image's
+// edges too, and the reported rectangle is in logical pixels.
+struct DenseCase {
+    const char* name;
+    double ratio;
+    RECT rc;
+    QRect touched;
+    friend std::ostream& operator<<(std::ostream& os, const DenseCase& c) { return os << c.name; }
+};
+
+class InvertDenseTest : public ::testing::TestWithParam<DenseCase> {};
+
+TEST_P(InvertDenseTest, InvertsTheDevicePixelsOfTheLogicalRegion)
+{
+    const DenseCase c = GetParam();
+    auto device = [&c](std::int64_t v) { return static_cast<int>(ToDevicePixel(v, c.ratio)); };
+    const QImage original = pixels::Pattern(device(40), device(30));
+    QImage img = original;
+    img.setDevicePixelRatio(c.ratio);
+    EXPECT_EQ(InvertEllipticRegion(img, c.rc), c.touched);
+
+    std::vector<bool> inRegion(static_cast<size_t>(40 * 30), false);
+    for (const EllipseSpan& s : EllipticRegionSpans(c.rc, RECT{0, 0, 40, 30})) {
+        for (int x = s.x0; x < s.x1; ++x) {
+            inRegion[static_cast<size_t>(s.y * 40 + x)] = true;
+        }
+    }
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            const bool bIn = inRegion[static_cast<size_t>(y * 40 + x)];
+            for (int dy = device(y); dy < device(y + 1); ++dy) {
+                for (int dx = device(x); dx < device(x + 1); ++dx) {
+                    const QRgb before = original.pixel(dx, dy);
+                    ASSERT_EQ(img.pixel(dx, dy), bIn ? (before ^ 0x00FFFFFFu) : before)
+                        << "logical (" << x << ", " << y << "), device (" << dx << ", " << dy
+                        << ")";
+                }
+            }
+        }
+    }
+    EXPECT_EQ(InvertEllipticRegion(img, c.rc), c.touched);
+    img.setDevicePixelRatio(1.0);
+    EXPECT_EQ(img, original);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ratios, InvertDenseTest,
+    ::testing::Values(DenseCase{"Double", 2.0, CursorBox(20, 15), QRect(14, 9, 12, 12)},
+                      DenseCase{"OneAndAHalf", 1.5, CursorBox(20, 15), QRect(14, 9, 12, 12)},
+                      DenseCase{"OneAndAHalfTopLeft", 1.5, CursorBox(2, 3), QRect(0, 0, 8, 9)},
+                      DenseCase{"OneAndAHalfBottomRight", 1.5, CursorBox(40, 30),
+                                QRect(34, 24, 6, 6)},
+                      DenseCase{"TripleFarOutside", 3.0, CursorBox(-30000, -30000), QRect()}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace

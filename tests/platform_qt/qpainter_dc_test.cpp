@@ -10,8 +10,10 @@
 #include <climits>
 #include <cmath>
 #include <ostream>
+#include <string>
 #include <vector>
 
+#include "platform/qt/elliptic_region.h"
 #include "platform/qt/qpainter_dc.h"
 #include "tests/platform_qt/pixel_helpers.h"
 
@@ -419,5 +421,133 @@ TEST(PainterDCDevice, UnpaintableImageReportsFailure)
     EXPECT_FALSE(none.IsActive());
     EXPECT_EQ(none.Rectangle(0, 0, 4, 4), FALSE);
 }
+
+// ------------------------------------------------------------ Dense devices
+
+// On an image denser than logical space (a high-density screen's back
+// buffer), rectangles and lines are their logical pixels enlarged, while an
+// ellipse is worked out again at the device's own detail: exactly the
+// figure of its box scaled to device pixels, with the pen scaled too.
+class DenseDeviceTest : public ::testing::TestWithParam<double> {
+protected:
+    static constexpr int kLogical = 100;
+
+    static int Device(int v, double ratio) { return static_cast<int>(ToDevicePixel(v, ratio)); }
+
+    template <typename Draw>
+    static void PaintOn(QImage* pImage, int penWidth, Draw draw)
+    {
+        CQPainterDC dc(pImage);
+        ASSERT_TRUE(dc.IsActive());
+        CPen pen(PS_SOLID, penWidth, kPenColor);
+        CBrush brush(kBrushColor);
+        CPen* oldPen = dc.SelectObject(&pen);
+        CBrush* oldBrush = dc.SelectObject(&brush);
+        draw(dc);
+        dc.SelectObject(oldPen);
+        dc.SelectObject(oldBrush);
+    }
+
+    QImage Dense() const
+    {
+        const double ratio = GetParam();
+        QImage img = pixels::Filled(Device(kLogical, ratio), Device(kLogical, ratio), kBackground);
+        img.setDevicePixelRatio(ratio);
+        return img;
+    }
+
+    // The logical image with each of its pixels spread over the device
+    // pixels it covers.
+    static QImage Enlarged(const QImage& logical, double ratio)
+    {
+        QImage out = pixels::Filled(Device(logical.width(), ratio), Device(logical.height(), ratio),
+                                    kBackground);
+        for (int y = 0; y < logical.height(); ++y) {
+            for (int x = 0; x < logical.width(); ++x) {
+                for (int dy = Device(y, ratio); dy < Device(y + 1, ratio); ++dy) {
+                    for (int dx = Device(x, ratio); dx < Device(x + 1, ratio); ++dx) {
+                        out.setPixel(dx, dy, logical.pixel(x, y));
+                    }
+                }
+            }
+        }
+        return out;
+    }
+
+    static QImage Plain(const QImage& dense)
+    {
+        QImage img = dense.copy();
+        img.setDevicePixelRatio(1.0);
+        return img;
+    }
+};
+
+TEST_P(DenseDeviceTest, RectanglesAndLinesAreTheirLogicalPixelsEnlarged)
+{
+    const double ratio = GetParam();
+    auto draw = [](CQPainterDC& dc) {
+        const RECT box{10, 12, 47, 33};
+        dc.Rectangle(&box);
+        dc.MoveTo(5, 60);
+        dc.LineTo(95, 60);
+        dc.MoveTo(70, 5);
+        dc.LineTo(70, 95);
+    };
+    QImage logical = pixels::Filled(kLogical, kLogical, kBackground);
+    PaintOn(&logical, 3, draw);
+    QImage dense = Dense();
+    PaintOn(&dense, 3, draw);
+    EXPECT_EQ(Plain(dense), Enlarged(logical, ratio));
+}
+
+TEST_P(DenseDeviceTest, EllipsesAreDrawnAtTheDevicesDetail)
+{
+    const double ratio = GetParam();
+    const RECT box{13, 21, 88, 70};
+    const int penWidth = 2;
+    QImage dense = Dense();
+    PaintOn(&dense, penWidth, [&](CQPainterDC& dc) { dc.Ellipse(&box); });
+
+    QImage expected = pixels::Filled(dense.width(), dense.height(), kBackground);
+    const RECT deviceBox{Device(box.left, ratio), Device(box.top, ratio), Device(box.right, ratio),
+                         Device(box.bottom, ratio)};
+    PaintOn(&expected, Device(penWidth, ratio), [&](CQPainterDC& dc) { dc.Ellipse(&deviceBox); });
+    EXPECT_EQ(Plain(dense), expected);
+
+    // Not logical pixels blown up: somewhere on the rim a logical pixel's
+    // device pixels differ among themselves.
+    QImage logical = pixels::Filled(kLogical, kLogical, kBackground);
+    PaintOn(&logical, penWidth, [&](CQPainterDC& dc) { dc.Ellipse(&box); });
+    EXPECT_NE(Plain(dense), Enlarged(logical, ratio));
+}
+
+// A borrowed painter that moves its drawing keeps the figure's detail and
+// puts it where the move says.
+TEST_P(DenseDeviceTest, ABorrowedPaintersMoveIsKept)
+{
+    const RECT box{13, 21, 88, 70};
+    QImage direct = Dense();
+    PaintOn(&direct, 1, [&](CQPainterDC& dc) { dc.Ellipse(&box); });
+    QImage moved = Dense();
+    {
+        QPainter painter(&moved);
+        painter.translate(11, 7);
+        CQPainterDC dc(painter);
+        CPen pen(PS_SOLID, 1, kPenColor);
+        CBrush brush(kBrushColor);
+        CPen* oldPen = dc.SelectObject(&pen);
+        CBrush* oldBrush = dc.SelectObject(&brush);
+        dc.Ellipse(box.left - 11, box.top - 7, box.right - 11, box.bottom - 7);
+        dc.SelectObject(oldPen);
+        dc.SelectObject(oldBrush);
+    }
+    EXPECT_EQ(Plain(moved), Plain(direct));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, DenseDeviceTest, ::testing::Values(1.5, 2.0, 3.0),
+                         [](const auto& paramInfo) {
+                             return "Ratio" +
+                                    std::to_string(static_cast<int>(paramInfo.param * 10));
+                         });
 
 }  // namespace
