@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -16,9 +17,44 @@ FileKind KindOf(mode_t mode)
     return S_ISREG(mode) ? FileKind::Regular : FileKind::NotRegular;
 }
 
+// Reads the open file to its end. A file that grew past the limit since it
+// was looked at is refused all the same.
+void ReadAll(int fd, qint64 nMaxBytes, FileCheck* pCheck, QByteArray* pBytes)
+{
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t nRead = ::read(fd, buffer, sizeof buffer);
+        if (nRead < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            pCheck->kind = FileKind::Unreadable;
+            pCheck->nErrno = errno;
+            return;
+        }
+        if (nRead == 0) {
+            break;
+        }
+        bytes.append(buffer, static_cast<qsizetype>(nRead));
+        if (nMaxBytes >= 0 && bytes.size() > nMaxBytes) {
+            pCheck->kind = FileKind::TooLarge;
+            pCheck->nSize = bytes.size();
+            return;
+        }
+    }
+    pCheck->nSize = bytes.size();
+    *pBytes = std::move(bytes);
+}
+
 }  // namespace
 
 FileCheck CheckRegularFile(const QByteArray& native, qint64 nMaxBytes)
+{
+    return ReadRegularFile(native, nMaxBytes, nullptr);
+}
+
+FileCheck ReadRegularFile(const QByteArray& native, qint64 nMaxBytes, QByteArray* pBytes)
 {
     FileCheck check;
     struct stat seen {};
@@ -36,9 +72,8 @@ FileCheck CheckRegularFile(const QByteArray& native, qint64 nMaxBytes)
         return check;
     }
     struct stat st {};
-    const int nStat = ::fstat(fd, &st);
-    ::close(fd);
-    if (nStat != 0) {
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
         check.kind = FileKind::Unreadable;
         return check;
     }
@@ -47,5 +82,9 @@ FileCheck CheckRegularFile(const QByteArray& native, qint64 nMaxBytes)
     if (check.kind == FileKind::Regular && nMaxBytes >= 0 && check.nSize > nMaxBytes) {
         check.kind = FileKind::TooLarge;
     }
+    if (check.kind == FileKind::Regular && pBytes != nullptr) {
+        ReadAll(fd, nMaxBytes, &check, pBytes);
+    }
+    ::close(fd);
     return check;
 }

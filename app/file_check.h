@@ -28,3 +28,9 @@ struct FileCheck {
 // blocks and checks again what it got, in case the name changed in between.
 // nMaxBytes < 0: no limit.
 FileCheck CheckRegularFile(const QByteArray& native, qint64 nMaxBytes = -1);
+
+// Reads the whole regular file the native name names into *pBytes, with the
+// same refusals as CheckRegularFile and from the very file it checked: a file
+// swapped for a FIFO between the look and the read cannot hold the program
+// up. *pBytes is left alone unless the result is Regular.
+FileCheck ReadRegularFile(const QByteArray& native, qint64 nMaxBytes, QByteArray* pBytes);

@@ -16,6 +16,15 @@ bool ParseMenuItem(const QJsonValue& value, MenuItemTemplate* out)
     }
     const QJsonObject obj = value.toObject();
     MenuItemTemplate item;
+    if (const QJsonValue placeholder = obj.value(QLatin1String("placeholder"));
+        !placeholder.isUndefined()) {
+        if (!placeholder.isString() || placeholder.toString().isEmpty() || obj.size() != 1) {
+            return false;
+        }
+        item.placeholder = placeholder.toString();
+        *out = std::move(item);
+        return true;
+    }
     if (!ReadFlag(obj, QLatin1String("separator"), &item.separator) ||
         !ReadFlag(obj, QLatin1String("checked"), &item.checked)) {
         return false;
@@ -77,6 +86,28 @@ bool LoadMenuTemplate(UINT id, MenuTemplate* out)
     return bytes && ParseMenuTemplate(*bytes, out);
 }
 
+int FillMenuPlaceholder(std::vector<MenuItemTemplate>* items, const QString& name,
+                        const std::vector<MenuItemTemplate>& with)
+{
+    int nFilled = 0;
+    for (std::size_t i = 0; i < items->size();) {
+        MenuItemTemplate& item = (*items)[i];
+        if (item.isPopup) {
+            nFilled += FillMenuPlaceholder(&item.children, name, with);
+        }
+        if (item.placeholder == name) {
+            items->erase(items->begin() + static_cast<std::ptrdiff_t>(i));
+            items->insert(items->begin() + static_cast<std::ptrdiff_t>(i), with.begin(),
+                          with.end());
+            i += with.size();
+            ++nFilled;
+        } else {
+            ++i;
+        }
+    }
+    return nFilled;
+}
+
 void BuildMenuItems(QWidget* menuOrBar, const std::vector<MenuItemTemplate>& items,
                     const MenuActionFactory& actionFor)
 {
@@ -84,6 +115,9 @@ void BuildMenuItems(QWidget* menuOrBar, const std::vector<MenuItemTemplate>& ite
         return;
     }
     for (const MenuItemTemplate& item : items) {
+        if (!item.placeholder.isEmpty()) {
+            continue;
+        }
         if (item.separator) {
             auto* separator = new QAction(menuOrBar);
             separator->setSeparator(true);

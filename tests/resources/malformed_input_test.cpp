@@ -114,6 +114,10 @@ const Case kCases[] = {
     {"menu: pop-up with an id", ParseMenu, MENU(R"({"text": "x", "id": 1, "popup": []})"), false},
     {"menu: pop-up not a list", ParseMenu, MENU(R"({"text": "x", "popup": {}})"), false},
     {"menu: item not an object", ParseMenu, MENU(R"("Exit")"), false},
+    {"menu: placeholder", ParseMenu, MENU(R"({"placeholder": "scenes"})"), true},
+    {"menu: placeholder empty", ParseMenu, MENU(R"({"placeholder": ""})"), false},
+    {"menu: placeholder not text", ParseMenu, MENU(R"({"placeholder": 1})"), false},
+    {"menu: placeholder with an id", ParseMenu, MENU(R"({"placeholder": "x", "id": 1})"), false},
     {"menu: bad item deep down", ParseMenu,
      MENU(R"({"text": "a", "popup": [{"text": "b", "popup": [{"text": "c"}]}]})"), false},
 
