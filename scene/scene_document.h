@@ -20,10 +20,10 @@ enum class SceneShapeKind { Disc, Ring, Box };
 // The walls a shape pushes with. Values are at full strength; the force
 // level scales them when effects are made.
 struct SceneWalls {
-    LONG lStiffness = 0;      // force units; the sign says which way it pushes
-    DWORD dwSaturation = 0;   // force units, the most the wall gives
-    int nWidth = 0;           // pixels of the band that pushes (disc, ring)
-    DWORD dwFaces = 0;        // which faces push, as the engine's wall mask
+    LONG lStiffness = 0;     // force units; the sign says which way it pushes
+    DWORD dwSaturation = 0;  // force units, the most the wall gives
+    int nWidth = 0;          // pixels of the band that pushes (disc, ring)
+    DWORD dwFaces = 0;       // which faces push, as the engine's wall mask
 };
 
 // A damper that runs while the probe is inside a disc.
@@ -41,10 +41,10 @@ struct SceneGrid {
 struct SceneShapeSpec {
     SceneShapeKind kind = SceneShapeKind::Disc;
     COLORREF crLine = 0;
-    COLORREF crFill = 0;      // disc and box
-    int nLineWidth = 1;       // the pen
-    POINT ptCenter{0, 0};     // disc and ring
-    int nRadius = 0;          // disc
+    COLORREF crFill = 0;        // disc and box
+    int nLineWidth = 1;         // the pen
+    POINT ptCenter{0, 0};       // disc and ring
+    int nRadius = 0;            // disc
     RECT rcBounds{0, 0, 0, 0};  // ring (its ellipse's box) and box
     std::optional<SceneWalls> walls;
     std::optional<SceneDamper> damper;  // disc only

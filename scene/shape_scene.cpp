@@ -1,5 +1,7 @@
 #include "scene/shape_scene.h"
 
+#include <cstdint>
+
 #include "forcelib/effects/kes_effect.h"
 #include "scene/scene_table.h"
 #include "shapes/shape.h"
@@ -19,15 +21,27 @@ void CShapeScene::Clear()
         }
     }
     m_nShapes = 0;
+    m_pDocument.reset();
+    m_crease.reset();
 }
 
 void CShapeScene::Build(UINT nSceneId, CKesDevice* pDevice)
 {
+    const SceneRow* pRow = FindScene(nSceneId);
+    Build(nSceneId, pRow != nullptr ? pRow->pDocument : nullptr, pDevice);
+}
+
+void CShapeScene::Build(UINT nSceneId, std::shared_ptr<const SceneDocument> pDocument,
+                        CKesDevice* pDevice)
+{
     Clear();
     m_nSceneId = nSceneId;
-    if (const SceneRow* pRow = FindScene(nSceneId); pRow != nullptr) {
-        pRow->pfnBuild(this, pDevice);
+    if (pDocument == nullptr) {
+        return;
     }
+    BuildSceneShapes(this, *pDocument, pDevice);
+    m_crease = pDocument->crease;
+    m_pDocument = std::move(pDocument);
 }
 
 void CShapeScene::Add(CShape* pShape)
@@ -77,20 +91,39 @@ void CShapeScene::ClipPoint(POINT* pPoint)
         if (!m_apShapes[i]->ClipPoint(pPoint)) {
             continue;
         }
-        if (const SceneRow* pRow = Row(); pRow != nullptr && pRow->pfnAfterClip != nullptr) {
-            pRow->pfnAfterClip(this, i, ptIn, pPoint);
+        if (m_crease.has_value()) {
+            ApplyCrease(i, ptIn, pPoint);
         }
         return;
     }
 }
 
-const SceneRow* CShapeScene::Row()
+namespace {
+std::int64_t SquaredDistance(POINT a, POINT b)
 {
-    if (m_pRow == nullptr || m_nRowSceneId != m_nSceneId) {
-        m_pRow = FindScene(m_nSceneId);
-        m_nRowSceneId = m_nSceneId;
+    const std::int64_t dx = static_cast<std::int64_t>(a.x) - b.x;
+    const std::int64_t dy = static_cast<std::int64_t>(a.y) - b.y;
+    return dx * dx + dy * dy;
+}
+}  // namespace
+
+// Without the rule a point pushed out of one of two overlapping shapes can
+// land inside the other; it goes to the nearer of the two crease points
+// instead, nearer to where the pointer was.
+void CShapeScene::ApplyCrease(int nTaken, POINT ptIn, POINT* pPoint)
+{
+    const SceneCreaseRule& rule = *m_crease;
+    if (nTaken != rule.nFirst && nTaken != rule.nSecond) {
+        return;
     }
-    return m_pRow;
+    const int nOther = nTaken == rule.nFirst ? rule.nSecond : rule.nFirst;
+    if (nOther < 0 || nOther >= m_nShapes) {
+        return;
+    }
+    if (m_apShapes[nOther]->ClipPoint(pPoint)) {
+        *pPoint =
+            SquaredDistance(ptIn, rule.ptA) < SquaredDistance(ptIn, rule.ptB) ? rule.ptA : rule.ptB;
+    }
 }
 
 void BuildAndStartScene(CShapeScene* pScene, UINT nSceneId, CKesDevice* pDevice, POINT ptViewOrigin)

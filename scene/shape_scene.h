@@ -2,12 +2,15 @@
 // The list of shapes the view shows at one time. It owns its shapes and,
 // through them, their force effects.
 
+#include <memory>
+#include <optional>
+
 #include "platform/cdc.h"
 #include "platform/win_types.h"
+#include "scene/scene_document.h"
 
 class CShape;
 class CKesDevice;
-struct SceneRow;
 
 // Height of the band at the top of the frame's client area that the view
 // does not cover; fixed, whether or not the toolbar is shown.
@@ -15,18 +18,25 @@ extern const int g_nToolbarHeight;
 
 class CShapeScene {
 public:
-    static constexpr int kMaxShapes = 10;
+    static constexpr int kMaxShapes = static_cast<int>(kSceneMaxShapes);
 
     CShapeScene();
     CShapeScene(const CShapeScene&) = delete;
     CShapeScene& operator=(const CShapeScene&) = delete;
     ~CShapeScene();
 
-    // Deletes every shape in use with its effects; keeps m_nSceneId.
+    // Deletes every shape in use with its effects, and forgets the document
+    // they came from; keeps m_nSceneId.
     void Clear();
-    // Clears the list and fills it with the scene of nSceneId, a command of
-    // the scene table (scene/scene_table.h); any other id leaves it empty.
+    // Clears the list and fills it with the scene of nSceneId, a built-in
+    // scene or the opened document (FindScene in scene/scene_table.h); any
+    // other id leaves it empty.
     void Build(UINT nSceneId, CKesDevice* pDevice);
+    // Clears the list and fills it from pDocument, which the scene keeps for
+    // its crease rule however the table changes; null leaves it empty.
+    void Build(UINT nSceneId, std::shared_ptr<const SceneDocument> pDocument, CKesDevice* pDevice);
+    // The document the shapes were built from, or null.
+    const std::shared_ptr<const SceneDocument>& Document() const { return m_pDocument; }
     // Appends a shape the scene then owns; for the scene builders. A shape
     // beyond kMaxShapes is deleted.
     void Add(CShape* pShape);
@@ -37,7 +47,7 @@ public:
     void StartEffects();
     void Draw(CDC* pDC);
     // The cursor-constraint pass: the first shape that takes the point
-    // decides where it goes, then the scene's after-clip rule, if it has one.
+    // decides where it goes, then the document's crease rule, if it has one.
     // Returns nothing; the point is updated in place.
     void ClipPoint(POINT* pPoint);
 
@@ -46,12 +56,14 @@ public:
     UINT m_nSceneId;
 
 private:
-    // The scene table's row of m_nSceneId, looked up again only when the id
-    // has changed since: the constraint pass runs at every mouse move.
-    const SceneRow* Row();
+    // Where the point taken by shape nTaken goes when the crease rule
+    // applies to it.
+    void ApplyCrease(int nTaken, POINT ptIn, POINT* pPoint);
 
-    const SceneRow* m_pRow = nullptr;
-    UINT m_nRowSceneId = 0;
+    std::shared_ptr<const SceneDocument> m_pDocument;
+    // The document's crease, copied out: the constraint pass runs at every
+    // mouse move.
+    std::optional<SceneCreaseRule> m_crease;
 };
 
 // Builds the scene nSceneId on pDevice and starts every effect, placed for a

@@ -2,7 +2,7 @@
 
 #include "forcelib/effects/kes_enclosure.h"
 #include "forcelib/effects/kes_grid.h"
-#include "forcelib/engine/kes_model.h"
+#include "forcelib/effects/kes_wall_faces.h"
 
 CBoxShape::CBoxShape() : m_nGridX(0), m_nGridY(0) {}
 
@@ -77,8 +77,16 @@ void CBoxShape::CreateEffect(CKesDevice* pDevice)
     auto* pEnclosure = new CKesEnclosure;
     m_pEffect = pEnclosure;
     const auto dwBase = static_cast<DWORD>(lBase);
-    pEnclosure->Initialize(pDevice, &m_rcBounds, lForce, lForce, 50, 50, dwBase, dwBase,
-                           kKesSolidWallMask, 0, m_pInnerEffect, 0, 0);
+    pEnclosure->Initialize(pDevice,
+                           {.rc = m_rcBounds,
+                            .lTopBottomStiffness = lForce,
+                            .lLeftRightStiffness = lForce,
+                            .dwTopBottomWallWidth = 50,
+                            .dwLeftRightWallWidth = 50,
+                            .dwTopBottomSaturation = dwBase,
+                            .dwLeftRightSaturation = dwBase,
+                            .dwWallMask = kKesWallFacesSolid},
+                           m_pInnerEffect);
 }
 
 void CBoxShape::MoveEffect(const POINT* pOrigin)

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "forcelib/effects/kes_ellipse.h"
-#include "forcelib/engine/kes_model.h"
+#include "forcelib/effects/kes_wall_faces.h"
 
-CRingShape::CRingShape() : m_dwForceLimit(10000), m_dwWallMask(kKesSolidWallMask) {}
+CRingShape::CRingShape() : m_dwForceLimit(10000), m_dwWallMask(kKesWallFacesSolid) {}
 
 void CRingShape::Draw(CDC* pDC)
 {
@@ -87,7 +87,7 @@ BOOL CRingShape::ClipPoint(POINT* pPoint)
     }
 
     double target = outer;
-    if (d < minor * 0.5 && m_dwWallMask != kKesSolidWallMask) {
+    if (d < minor * 0.5 && m_dwWallMask != kKesWallFacesSolid) {
         const double inner = (minor - static_cast<double>(static_cast<float>(m_nWallWidth))) * 0.5;
         if (d < inner) {
             return FALSE;

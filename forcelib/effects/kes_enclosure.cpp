@@ -6,21 +6,30 @@ int CKesEnclosure::Initialize(CKesDevice* pDevice, const RECT* pRect, LONG lTopB
                               DWORD dwLeftRightSaturation, DWORD dwWallMask, DWORD dwFlags,
                               CKesEffect* pInside, LONG lRotation, DWORD dwDuration)
 {
-    m_params = Params{pRect != nullptr ? *pRect : RECT{0, 0, 0, 0},
-                      lTopBottomStiffness,
-                      lLeftRightStiffness,
-                      dwTopBottomWallWidth,
-                      dwLeftRightWallWidth,
-                      dwTopBottomSaturation,
-                      dwLeftRightSaturation,
-                      dwWallMask,
-                      dwFlags,
-                      lRotation,
-                      dwDuration};
-    SetInside(pInside);
+    const Params params{.rc = pRect != nullptr ? *pRect : RECT{0, 0, 0, 0},
+                        .lTopBottomStiffness = lTopBottomStiffness,
+                        .lLeftRightStiffness = lLeftRightStiffness,
+                        .dwTopBottomWallWidth = dwTopBottomWallWidth,
+                        .dwLeftRightWallWidth = dwLeftRightWallWidth,
+                        .dwTopBottomSaturation = dwTopBottomSaturation,
+                        .dwLeftRightSaturation = dwLeftRightSaturation,
+                        .dwWallMask = dwWallMask,
+                        .dwFlags = dwFlags,
+                        .lRotation = lRotation,
+                        .dwDuration = dwDuration};
     if (pRect == nullptr) {
+        // No rectangle, no wall: the settings are kept, nothing is attached.
+        m_params = params;
+        SetInside(pInside);
         return 0;
     }
+    return Initialize(pDevice, params, pInside);
+}
+
+int CKesEnclosure::Initialize(CKesDevice* pDevice, const Params& params, CKesEffect* pInside)
+{
+    m_params = params;
+    SetInside(pInside);
     const int result = Attach(pDevice);
     Republish();
     return result;

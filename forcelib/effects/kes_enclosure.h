@@ -17,6 +17,9 @@ public:
                    LONG lLeftRightStiffness, DWORD dwTopBottomWallWidth, DWORD dwLeftRightWallWidth,
                    DWORD dwTopBottomSaturation, DWORD dwLeftRightSaturation, DWORD dwWallMask,
                    DWORD dwFlags, CKesEffect* pInside, LONG lRotation, DWORD dwDuration);
+    // The same with the settings by name: the rectangle, the two pairs'
+    // stiffness, width and saturation, and the wall mask are in params.
+    int Initialize(CKesDevice* pDevice, const Params& params, CKesEffect* pInside);
     // Moves and resizes the rectangle, keeping every other setting; works while
     // playing. The rectangle is copied.
     int ChangeRect(const RECT* pRect);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "forcelib/effects/kes_wall_faces.h"
 #include "forcelib/kes_types.h"
 
 // Force units per pixel of penetration, per unit of wall stiffness: a wall of
@@ -22,7 +23,7 @@ constexpr double kKesSolidSlackPixels = 3.0;
 // Grid detents reach at most this far from their line, in pixels.
 constexpr double kKesDetentHalfWidthMax = 6.0;
 // The wall mask value that makes the whole inside of a wall solid.
-constexpr DWORD kKesSolidWallMask = 102;
+constexpr DWORD kKesSolidWallMask = kKesWallFacesSolid;
 
 struct KesDamperModel {
     double dGainPerSpeedX = 0.0;  // force per (pixel per second), x; 0 = axis off

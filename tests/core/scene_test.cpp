@@ -1,8 +1,9 @@
-// The scene list: its passes, the crease rule, and both demo scenes.
+// The scene list: its passes, the crease rule, and the built-in scenes.
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -53,13 +54,15 @@ TEST(ForceTable, CommandsMapToPercentages)
 
 TEST(SceneTable, RowsAreFoundByCommandAndByKeyAndNothingElseIs)
 {
-    ASSERT_EQ(Scenes().size(), 2u);
+    ASSERT_FALSE(Scenes().empty());
     EXPECT_EQ(Scenes().front().nCommand, static_cast<UINT>(ID_VIEW_EDGES));
     for (const SceneRow& row : Scenes()) {
         SCOPED_TRACE(row.pszKey);
         EXPECT_EQ(FindScene(row.nCommand), &row);
         EXPECT_EQ(FindSceneByKey(row.pszKey), &row);
-        EXPECT_NE(row.pfnBuild, nullptr);
+        ASSERT_NE(row.pDocument, nullptr);
+        EXPECT_EQ(row.pszTitle, row.pDocument->strTitle);
+        EXPECT_EQ(row.bClipCursor != FALSE, row.pDocument->bClipCursor);
     }
     EXPECT_EQ(FindScene(ID_VIEW_CLIPPING), nullptr);
     EXPECT_EQ(FindScene(0), nullptr);
@@ -205,18 +208,43 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST(CreaseRule, AppliesOnlyToListPositions2And3OfTheEdgesScene)
+TEST(CreaseRule, BelongsToTheDocumentTheSceneWasBuiltFrom)
 {
-    // The overlapping pair at positions 2 and 3, but under another scene id.
+    // The Edges shapes without their crease: the point stays where disc 2
+    // alone puts it, inside disc 3.
+    auto pNoCrease = std::make_shared<SceneDocument>(*FindScene(ID_VIEW_EDGES)->pDocument);
+    pNoCrease->crease.reset();
     CShapeScene scene;
-    scene.Build(ID_VIEW_EDGES, nullptr);
+    scene.Build(ID_VIEW_EDGES, pNoCrease, nullptr);
     POINT p{300, 110};
-    scene.m_nSceneId = ID_VIEW_TEXTURES;
     scene.ClipPoint(&p);
-    EXPECT_NE(p, (POINT{321, 77}));
-    EXPECT_EQ(p, (POINT{289, 95}));  // where disc 2 alone puts it
+    EXPECT_EQ(p, (POINT{289, 95}));
+
+    // The same crease on the pair in the other order, and on another pair.
+    auto pSwapped = std::make_shared<SceneDocument>(*FindScene(ID_VIEW_EDGES)->pDocument);
+    std::swap(pSwapped->crease->nFirst, pSwapped->crease->nSecond);
+    scene.Build(ID_VIEW_OPENED_SCENE, pSwapped, nullptr);
+    p = POINT{300, 110};
+    scene.ClipPoint(&p);
+    EXPECT_EQ(p, (POINT{321, 77}));
+    auto pOtherPair = std::make_shared<SceneDocument>(*pSwapped);
+    pOtherPair->crease->nFirst = 0;
+    pOtherPair->crease->nSecond = 3;
+    scene.Build(ID_VIEW_OPENED_SCENE, pOtherPair, nullptr);
+    p = POINT{300, 110};
+    scene.ClipPoint(&p);
+    EXPECT_EQ(p, (POINT{289, 95}));
+
+    // The scene's id does not choose the rule; its document does.
+    scene.Build(ID_VIEW_EDGES, nullptr);
+    scene.m_nSceneId = ID_VIEW_TEXTURES;
+    p = POINT{300, 110};
+    scene.ClipPoint(&p);
+    EXPECT_EQ(p, (POINT{321, 77}));
 }
 
+// What each built-in scene must show: every shape's kind, colours, pen,
+// geometry and forces, the crease, the title and Cursor Clipping.
 struct DiscExpect {
     int index;
     COLORREF line, fill;
@@ -270,8 +298,21 @@ void ExpectBox(const CShapeScene& scene, const BoxExpect& e)
     EXPECT_EQ(p->m_pInnerEffect, nullptr) << e.index;
 }
 
-TEST(DemoScenes, EdgesHoldsEveryValue)
+TEST(BuiltInScenes, EdgesIsWhatTheProgramShows)
 {
+    const SceneRow* pRow = FindSceneByKey("edges");
+    ASSERT_NE(pRow, nullptr);
+    EXPECT_EQ(pRow->nCommand, static_cast<UINT>(ID_VIEW_EDGES));
+    EXPECT_STREQ(pRow->pszTitle, "Edges Demo");
+    EXPECT_EQ(pRow->pDocument->strPrompt, "Show demo of shape edges");
+    EXPECT_EQ(pRow->bClipCursor, TRUE);
+    ASSERT_TRUE(pRow->pDocument->crease.has_value());
+    const SceneCreaseRule& crease = *pRow->pDocument->crease;
+    EXPECT_EQ(crease.nFirst, 2);
+    EXPECT_EQ(crease.nSecond, 3);
+    EXPECT_EQ(crease.ptA, (POINT{321, 77}));
+    EXPECT_EQ(crease.ptB, (POINT{252, 147}));
+
     CShapeScene scene;
     scene.Build(ID_VIEW_EDGES, nullptr);
     ASSERT_EQ(scene.m_nShapes, 5);
@@ -327,8 +368,16 @@ TEST(DemoScenes, EdgesHoldsEveryValue)
     }
 }
 
-TEST(DemoScenes, TexturesHoldsEveryValue)
+TEST(BuiltInScenes, TexturesIsWhatTheProgramShows)
 {
+    const SceneRow* pRow = FindSceneByKey("textures");
+    ASSERT_NE(pRow, nullptr);
+    EXPECT_EQ(pRow->nCommand, static_cast<UINT>(ID_VIEW_TEXTURES));
+    EXPECT_STREQ(pRow->pszTitle, "Textures Demo");
+    EXPECT_EQ(pRow->pDocument->strPrompt, "Show demo of shape textures");
+    EXPECT_EQ(pRow->bClipCursor, FALSE);
+    EXPECT_FALSE(pRow->pDocument->crease.has_value());
+
     CKesMouse mouse;
     mouse.Initialize(nullptr, nullptr, 4, TRUE);
     CShapeScene scene;
@@ -337,6 +386,7 @@ TEST(DemoScenes, TexturesHoldsEveryValue)
     ExpectDisc(
         scene,
         {0, RGB(0, 0, 0), RGB(0, 0, 255), 1, {200, 200}, 175, {25, 25, 375, 375}, 0, 0, 0, 102});
+    // Its damper's values at each strength: DamperStrength below.
     EXPECT_NE(dynamic_cast<CKesDamper*>(scene.m_apShapes[0]->m_pInnerEffect), nullptr);
     ExpectBox(scene, {1, RGB(255, 0, 0), RGB(255, 255, 255), 1, {325, 350, 477, 502}, 0, 8, 8});
     ExpectBox(scene, {2, RGB(200, 200, 10), RGB(255, 255, 255), 2, {575, 325, 775, 525}, 0, 25, 0});
