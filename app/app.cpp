@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFileDialog>
+#include <QFileSystemWatcher>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -28,6 +29,15 @@ namespace {
 CShaperyDemoApp* g_pApp = nullptr;
 // The pointer follows the device at about the screen's refresh rate.
 constexpr int kDeviceTimerMs = 16;
+// An editor's save comes as a burst of changes (truncate, write, rename);
+// the file is read once they have settled.
+constexpr int kReloadDelayMs = 50;
+
+bool IsOffscreen()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
 }  // namespace
 
 CShaperyDemoApp* AfxGetApp() { return g_pApp; }
@@ -48,8 +58,12 @@ CShaperyDemoApp::~CShaperyDemoApp()
     // shapes and their effects after the device is gone; the force library
     // allows that order. A device still running (no ExitInstance) stops
     // before the window it reads the pointer from.
+    m_pReloadTimer.reset();
+    m_pWatcher.reset();
     DeleteDevice();
     m_pMainWnd.reset();
+    // The opened document goes with the program that opened it.
+    SetOpenedScene(nullptr);
     if (g_pApp == this) {
         g_pApp = nullptr;
     }
@@ -58,6 +72,7 @@ CShaperyDemoApp::~CShaperyDemoApp()
 BOOL CShaperyDemoApp::InitInstance(const QString& strDocument)
 {
     m_pDocument = std::make_unique<CShaperyDemoDoc>();
+    SetOpenedScene(nullptr);
     if (strDocument.isEmpty()) {
         m_pDocument->OnNewDocument();
     } else {
@@ -67,13 +82,16 @@ BOOL CShaperyDemoApp::InitInstance(const QString& strDocument)
             // Started from the desktop entry, nobody reads stderr; on a
             // screen the user is told. A platform without one would only
             // wait for ever on a box nobody can close.
-            const QString platform = QGuiApplication::platformName();
-            if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+            if (!IsOffscreen()) {
                 QMessageBox::critical(nullptr, LoadResString(AFX_IDS_APP_TITLE), strError);
             }
             m_nExitCode = 2;
             return FALSE;
         }
+        // The document is the first scene shown.
+        SetOpenedScene(m_pDocument->Scene());
+        m_nSceneCmd = ID_VIEW_OPENED_SCENE;
+        m_bClipCursor = m_pDocument->Scene()->bClipCursor ? TRUE : FALSE;
     }
 
     m_pMainWnd = std::make_unique<CMainFrame>();
@@ -112,7 +130,11 @@ BOOL CShaperyDemoApp::InitInstance(const QString& strDocument)
     if (m_pDeviceTimer) {
         OnDeviceTimer();  // the device's workspace is on the view from the start
     }
+    m_pMainWnd->UpdateSceneItems();
     SelectScene(m_nSceneCmd);
+    if (m_pDocument->Scene() != nullptr) {
+        WatchDocumentFile();
+    }
     m_pMainWnd->Commands()->UpdateAll();
     return TRUE;
 }
@@ -163,6 +185,9 @@ void CShaperyDemoApp::OnDeviceTimer()
 
 int CShaperyDemoApp::ExitInstance()
 {
+    // No reload may come to a window that is gone.
+    m_pReloadTimer.reset();
+    m_pWatcher.reset();
     DeleteDevice();
     // The window goes after the device, whose servo thread asks the window
     // where the pointer is until the device stops.
@@ -297,18 +322,143 @@ void CShaperyDemoApp::OnUpdateForces(CCmdUI* pCmdUI)
     pCmdUI->SetRadio(pCmdUI->m_nID == m_nForceCmd);
 }
 
-void CShaperyDemoApp::OnFileNew() { m_pDocument->OnNewDocument(); }
+QString CShaperyDemoApp::ChooseFile(bool bSave)
+{
+    if (m_fileChooser) {
+        return m_fileChooser(bSave);
+    }
+    const QString strFilter = QStringLiteral("Scene documents (*.json);;All files (*)");
+    return bSave ? QFileDialog::getSaveFileName(m_pMainWnd.get(), QStringLiteral("Save Scene As"),
+                                                QString(), strFilter)
+                 : QFileDialog::getOpenFileName(m_pMainWnd.get(), QStringLiteral("Open Scene"),
+                                                QString(), strFilter);
+}
 
 void CShaperyDemoApp::OnFileOpen()
 {
-    const QString strPath = QFileDialog::getOpenFileName(m_pMainWnd.get());
+    const QString strPath = ChooseFile(false);
     if (strPath.isEmpty()) {
         return;
     }
     QString strError;
-    if (!m_pDocument->OnOpenDocument(strPath, &strError)) {
+    if (!OpenSceneDocument(strPath, &strError)) {
         QMessageBox::warning(m_pMainWnd.get(), LoadResString(AFX_IDS_APP_TITLE), strError);
     }
+}
+
+void CShaperyDemoApp::OnFileSaveAs()
+{
+    const QString strPath = ChooseFile(true);
+    if (strPath.isEmpty()) {
+        return;
+    }
+    QString strError;
+    if (!SaveSceneDocument(strPath, &strError)) {
+        QMessageBox::warning(m_pMainWnd.get(), LoadResString(AFX_IDS_APP_TITLE), strError);
+    }
+}
+
+QString CShaperyDemoApp::DocumentPath() const
+{
+    return m_pDocument != nullptr ? m_pDocument->PathName() : QString();
+}
+
+BOOL CShaperyDemoApp::OpenSceneDocument(const QString& strPath, QString* pError)
+{
+    if (!m_pDocument->OnOpenDocument(strPath, pError)) {
+        return FALSE;
+    }
+    ShowOpenedScene(false);
+    WatchDocumentFile();
+    return TRUE;
+}
+
+void CShaperyDemoApp::ShowOpenedScene(bool bFromFile)
+{
+    SetOpenedScene(m_pDocument->Scene());
+    m_pMainWnd->UpdateSceneItems();
+    if (bFromFile) {
+        // An edit on disk: what the user chose (force level, Cursor
+        // Clipping, the scene shown) stays.
+        if (m_nSceneCmd == ID_VIEW_OPENED_SCENE) {
+            SelectScene(m_nSceneCmd);
+            m_pMainWnd->RedrawWindow();
+        }
+    } else {
+        // A newly opened document shows at once, even over an earlier one.
+        m_nSceneCmd = ID_VIEW_OPENED_SCENE;
+        SelectScene(m_nSceneCmd);
+        m_bClipCursor = m_pDocument->Scene()->bClipCursor ? TRUE : FALSE;
+        m_pMainWnd->RedrawWindow();
+    }
+    m_pMainWnd->Commands()->UpdateAll();
+}
+
+void CShaperyDemoApp::WatchDocumentFile()
+{
+    if (!m_pWatcher) {
+        m_pWatcher = std::make_unique<QFileSystemWatcher>();
+        m_pReloadTimer = std::make_unique<QTimer>();
+        m_pReloadTimer->setSingleShot(true);
+        m_pReloadTimer->setInterval(kReloadDelayMs);
+        QObject::connect(m_pReloadTimer.get(), &QTimer::timeout,
+                         [this] { OnDocumentFileChanged(); });
+        // An editor that saves by writing a new file and renaming it over
+        // the old one ends the watch on the file; the folder's change
+        // brings it back.
+        QObject::connect(m_pWatcher.get(), &QFileSystemWatcher::fileChanged,
+                         [this] { m_pReloadTimer->start(); });
+        QObject::connect(m_pWatcher.get(), &QFileSystemWatcher::directoryChanged,
+                         [this] { m_pReloadTimer->start(); });
+    }
+    const QStringList watched = m_pWatcher->files() + m_pWatcher->directories();
+    if (!watched.isEmpty()) {
+        m_pWatcher->removePaths(watched);
+    }
+    const QString strPath = m_pDocument->PathName();
+    if (strPath.isEmpty()) {
+        return;
+    }
+    m_pWatcher->addPath(strPath);
+    const int nSlash = static_cast<int>(strPath.lastIndexOf(QLatin1Char('/')));
+    m_pWatcher->addPath(nSlash <= 0 ? QStringLiteral("/") : strPath.left(nSlash));
+}
+
+void CShaperyDemoApp::OnDocumentFileChanged()
+{
+    const QString strPath = m_pDocument->PathName();
+    if (strPath.isEmpty() || !m_pWatcher || !m_pMainWnd) {
+        return;
+    }
+    // A file replaced by a rename is a new file, and a watch on the old one
+    // sees nothing more: the watch starts again on whatever the name holds.
+    m_pWatcher->removePath(strPath);
+    if (QFile::exists(strPath)) {
+        m_pWatcher->addPath(strPath);
+    }
+    const std::shared_ptr<const SceneDocument> pBefore = m_pDocument->Scene();
+    QString strError;
+    if (!m_pDocument->Reload(&strError)) {
+        m_pMainWnd->statusBar()->showMessage(strError);
+        return;
+    }
+    m_pMainWnd->statusBar()->clearMessage();
+    // The folder changes with every file in it; the scene is rebuilt only
+    // when the document itself changed.
+    if (pBefore != nullptr && *pBefore == *m_pDocument->Scene()) {
+        return;
+    }
+    ShowOpenedScene(true);
+}
+
+BOOL CShaperyDemoApp::SaveSceneDocument(const QString& strPath, QString* pError)
+{
+    const SceneRow* pRow = FindScene(m_nSceneCmd);
+    if (pRow == nullptr || pRow->pDocument == nullptr) {
+        *pError = QStringLiteral("no scene is shown");
+        return FALSE;
+    }
+    return WriteSceneFile(strPath, *pRow->pDocument, pError);
 }
 
 BOOL CShaperyDemoApp::OnCmdMsg(UINT nID)
@@ -323,10 +473,10 @@ BOOL CShaperyDemoApp::OnCmdMsg(UINT nID)
         OnViewScene(nID);
     } else if (ForcePercentOf(nID) >= 0) {
         OnForces(nID);
-    } else if (nID == ID_FILE_NEW) {
-        OnFileNew();
     } else if (nID == ID_FILE_OPEN) {
         OnFileOpen();
+    } else if (nID == ID_FILE_SAVE_AS) {
+        OnFileSaveAs();
     } else {
         return FALSE;
     }
@@ -348,7 +498,7 @@ BOOL CShaperyDemoApp::OnUpdateCmdMsg(CCmdUI* pCmdUI)
     } else if (ForcePercentOf(nID) >= 0) {
         pCmdUI->Enable(TRUE);
         OnUpdateForces(pCmdUI);
-    } else if (nID == ID_APP_ABOUT || nID == ID_FILE_NEW || nID == ID_FILE_OPEN) {
+    } else if (nID == ID_APP_ABOUT || nID == ID_FILE_OPEN || nID == ID_FILE_SAVE_AS) {
         pCmdUI->Enable(TRUE);
     } else {
         return FALSE;

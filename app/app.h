@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +18,7 @@ class CCmdUI;
 class CMainFrame;
 class CMouseStateSource;
 class CShaperyDemoDoc;
+class QFileSystemWatcher;
 class QTimer;
 
 class CShaperyDemoApp {
@@ -72,8 +74,27 @@ public:
     void OnUpdateViewScene(CCmdUI* pCmdUI);
     void OnForces(UINT nID);
     void OnUpdateForces(CCmdUI* pCmdUI);
-    void OnFileNew();
     void OnFileOpen();
+    void OnFileSaveAs();
+
+    // Opens the scene document strPath names and shows it, as File > Open
+    // Scene does once a file is chosen: the title becomes the document's,
+    // Cursor Clipping its default, and the force level stays. On failure
+    // the scene shown stays as it was and *pError says why.
+    BOOL OpenSceneDocument(const QString& strPath, QString* pError);
+    // Writes the scene shown, built-in or opened, as a document to strPath.
+    BOOL SaveSceneDocument(const QString& strPath, QString* pError);
+    // Reads the opened document's file again after a change on disk: the
+    // scene is rebuilt if it shows, the force level and Cursor Clipping
+    // stay. A broken edit keeps the last good scene and the status bar says
+    // why.
+    void OnDocumentFileChanged();
+    // The file choosers of File > Open Scene and Save Scene As; tests put
+    // their own in place. An empty name means the user cancelled.
+    using FileChooser = std::function<QString(bool bSave)>;
+    void SetFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
+    // The opened document's file, absolute; empty when none is open.
+    QString DocumentPath() const;
 
     // Routes a command through the command map; FALSE when no entry has it.
     BOOL OnCmdMsg(UINT nID);
@@ -98,6 +119,11 @@ private:
     // Takes the overlay's reading away from the device, then stops and
     // deletes the device.
     void DeleteDevice();
+    // Shows the opened document (after an open or a reload) and starts
+    // watching its file.
+    void ShowOpenedScene(bool bFromFile);
+    void WatchDocumentFile();
+    QString ChooseFile(bool bSave);
 
     // Held while the device is deleted, so that an emergency stop from
     // another thread never deletes it a second time.
@@ -115,6 +141,11 @@ private:
     // the pointer over it.
     bool m_bForcesShown = false;
     std::unique_ptr<CMouseStateSource> m_pForceSource;
+    FileChooser m_fileChooser;
+    std::unique_ptr<QFileSystemWatcher> m_pWatcher;
+    // Gathers the bursts of change signals an editor's save makes into one
+    // read.
+    std::unique_ptr<QTimer> m_pReloadTimer;
 };
 
 // The application object most recently constructed, as the frame and the

@@ -206,7 +206,7 @@ OurOptions DefineOptions(QCommandLineParser* pParser)
     pParser->addOption(options.device);
     pParser->addOption(options.listDevices);
     pParser->addPositionalArgument(QStringLiteral("FILE"),
-                                   QStringLiteral("A document to open (optional; it is not read)."),
+                                   QStringLiteral("A scene document to open and show (optional)."),
                                    QStringLiteral("[FILE]"));
     pParser->setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     return options;

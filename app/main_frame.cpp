@@ -79,6 +79,7 @@ BOOL CMainFrame::Create()
     for (const SceneRow& row : Scenes()) {
         sceneCommands.push_back(row.nCommand);
     }
+    sceneCommands.push_back(ID_VIEW_OPENED_SCENE);
     m_pCommands->MakeRadioGroup(sceneCommands);
     std::vector<UINT> forceCommands;
     for (const ForceLevel& level : g_aForceLevels) {
@@ -93,6 +94,7 @@ BOOL CMainFrame::Create()
     if (!CreateToolBar() || !CreateStatusBar()) {
         return FALSE;
     }
+    UpdateSceneItems();
 
     // Every pointer movement over the frame, its bars and the view runs the
     // band test, so all of them must report moves.
@@ -153,11 +155,37 @@ void CMainFrame::QueueUpdateViewSeen()
     QMetaObject::invokeMethod(this, &CMainFrame::UpdateViewSeen, Qt::QueuedConnection);
 }
 
+namespace {
+
+QString SceneItemText(const SceneRow& row)
+{
+    return QStringLiteral("Show ") + QString::fromUtf8(row.pszTitle);
+}
+
+}  // namespace
+
 void CMainFrame::BuildMenu()
 {
-    BuildMenuBar(menuBar(), IDR_MAINFRAME, [this](UINT nID, const QString& text) {
-        return m_pCommands->ActionFor(nID, text);
-    });
+    // The scene items come from the scene table, in its order, and the
+    // opened document's item below them.
+    std::vector<MenuItemTemplate> sceneItems;
+    for (const SceneRow& row : Scenes()) {
+        MenuItemTemplate item;
+        item.text = SceneItemText(row);
+        item.id = row.nCommand;
+        sceneItems.push_back(std::move(item));
+    }
+    MenuItemTemplate opened;
+    opened.text = QStringLiteral("Show Opened Scene");
+    opened.id = ID_VIEW_OPENED_SCENE;
+    sceneItems.push_back(std::move(opened));
+    MenuTemplate menu;
+    if (LoadMenuTemplate(IDR_MAINFRAME, &menu)) {
+        FillMenuPlaceholder(&menu.items, QStringLiteral("scenes"), sceneItems);
+        BuildMenuItems(menuBar(), menu.items, [this](UINT nID, const QString& text) {
+            return m_pCommands->ActionFor(nID, text);
+        });
+    }
     for (QMenu* pMenu : menuBar()->findChildren<QMenu*>()) {
         connect(pMenu, &QMenu::aboutToShow, m_pCommands, &CCommandActions::UpdateAll);
     }
@@ -247,6 +275,27 @@ BOOL CMainFrame::CreateStatusBar()
 }
 
 void CMainFrame::UpdateIndicators() { m_lockPanes.Update(); }
+
+void CMainFrame::UpdateSceneItems()
+{
+    auto apply = [this](UINT nID, const SceneRow* pRow) {
+        QAction* pAction = m_pCommands->ActionFor(nID);
+        pAction->setVisible(pRow != nullptr);
+        if (pRow == nullptr) {
+            return;
+        }
+        const QString strText = SceneItemText(*pRow);
+        pAction->setText(strText);
+        pAction->setToolTip(strText);
+        pAction->setStatusTip(pRow->pDocument != nullptr
+                                  ? QString::fromStdString(pRow->pDocument->strPrompt)
+                                  : QString());
+    };
+    for (const SceneRow& row : Scenes()) {
+        apply(row.nCommand, &row);
+    }
+    apply(ID_VIEW_OPENED_SCENE, OpenedScene());
+}
 
 QString CMainFrame::IndicatorText(int nPane) const { return m_lockPanes.Text(nPane); }
 

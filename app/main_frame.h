@@ -61,6 +61,11 @@ public:
     BOOL OnSetCursor(QPoint ptScreen);
     void OnNcMouseMove();
 
+    // Brings the View menu's scene items up to date with the scene table:
+    // each one's text and prompts from its document, and the opened
+    // document's item, shown only while a document is open.
+    void UpdateSceneItems();
+
     // Repaints the view at once if it waits to be painted.
     void UpdateWindow();
     // Invalidates and erases the whole window and repaints it before returning.

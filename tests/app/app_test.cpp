@@ -99,6 +99,10 @@ TEST_F(AppStart, ToolbarHasTheRecordsButtonsAndSeparators)
         EXPECT_EQ(pButton->size(), QSize(40, 39)) << i;
         EXPECT_EQ(pButton->iconSize(), QSize(32, 32)) << i;
         EXPECT_FALSE(pAction->icon().isNull()) << i;
+        // The scene buttons' prompts come from the scene table, the others'
+        // from the string table.
+        EXPECT_FALSE(pAction->statusTip().isEmpty()) << i;
+        EXPECT_FALSE(pAction->toolTip().isEmpty()) << i;
     }
     EXPECT_EQ(pBar->height(), g_nToolbarHeight);
 

@@ -1,5 +1,5 @@
-// Opening a document: what is refused, with which words, and that nothing
-// that is not a regular file can hold the program up.
+// Opening a scene document: what is refused, with which words, and that
+// nothing that is not a regular file can hold the program up.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 
 #include "app/document.h"
 #include "platform/qt/file_name.h"
+#include "scene/scene_document.h"
 
 namespace {
 
@@ -28,12 +29,48 @@ struct OpenCase {
     const char* reason;  // in the error text when refused
 };
 
+// A small valid document, written by the program's own writer.
+std::string SmallScene()
+{
+    SceneDocument doc;
+    doc.strTitle = "Small";
+    SceneShapeSpec disc;
+    disc.kind = SceneShapeKind::Disc;
+    disc.ptCenter = POINT{100, 100};
+    disc.nRadius = 40;
+    doc.shapes.push_back(disc);
+    return WriteSceneDocument(doc);
+}
+
+QByteArray WriteBytes(const QByteArray& path, const std::string& text)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) {
+        const ssize_t nWritten = ::write(fd, text.data(), text.size());
+        static_cast<void>(nWritten);
+        ::close(fd);
+    }
+    return path;
+}
+
 QByteArray MakeRegular(const QByteArray& dir)
 {
-    const QByteArray path = dir + "/plain.shp";
-    QFile file(QFile::decodeName(path));
-    file.open(QIODevice::WriteOnly);
-    return path;
+    return WriteBytes(dir + "/small.json", SmallScene());
+}
+
+QByteArray MakeNotAScene(const QByteArray& dir)
+{
+    return WriteBytes(dir + "/plain.shp", "plain text\n");
+}
+
+QByteArray MakeEmpty(const QByteArray& dir) { return WriteBytes(dir + "/empty.json", ""); }
+
+QByteArray MakeTooLarge(const QByteArray& dir)
+{
+    // Valid JSON but for its size: the size is refused before any parsing.
+    std::string text = SmallScene();
+    text.append(kSceneMaxBytes + 1 - text.size(), ' ');
+    return WriteBytes(dir + "/large.json", text);
 }
 
 QByteArray MakeMissing(const QByteArray& dir) { return dir + "/missing.shp"; }
@@ -49,10 +86,7 @@ QByteArray MakeFolder(const QByteArray& dir)
 
 QByteArray MakeNotUtf8(const QByteArray& dir)
 {
-    const QByteArray path = dir + "/bad\xff\xc3(.shp";
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0600);
-    ::close(fd);
-    return path;
+    return WriteBytes(dir + "/bad\xff\xc3(.json", SmallScene());
 }
 
 QByteArray MakeFifo(const QByteArray& dir)
@@ -65,8 +99,11 @@ QByteArray MakeFifo(const QByteArray& dir)
 void PrintTo(const OpenCase& c, std::ostream* pOut) { *pOut << c.name; }
 
 const OpenCase kCases[] = {
-    {"RegularFile", MakeRegular, true, ""},
+    {"SceneDocument", MakeRegular, true, ""},
     {"NameNotUtf8", MakeNotUtf8, true, ""},
+    {"NotASceneDocument", MakeNotAScene, false, ": line 1, column"},
+    {"EmptyFile", MakeEmpty, false, ": line 1, column"},
+    {"LargerThanADocumentMayBe", MakeTooLarge, false, "is larger than"},
     {"MissingFile", MakeMissing, false, "no such file"},
     {"MissingNameWithControlCharacters", MakeMissingControl, false, "no such file"},
     {"Folder", MakeFolder, false, "is a folder"},
@@ -99,6 +136,8 @@ TEST_P(DocumentOpen, OpensOnlyRegularFilesAndNeverWaits)
     EXPECT_EQ(bOpened != FALSE, c.bOpens) << strError.toStdString();
     if (c.bOpens) {
         EXPECT_EQ(FileNameToBytes(doc.PathName()), path);
+        ASSERT_NE(doc.Scene(), nullptr);
+        EXPECT_EQ(doc.Scene()->strTitle, "Small");
     } else {
         EXPECT_TRUE(strError.contains(QLatin1String(c.reason))) << strError.toStdString();
         // The name as the terminal may show it: escaped, never raw bytes.
@@ -108,6 +147,7 @@ TEST_P(DocumentOpen, OpensOnlyRegularFilesAndNeverWaits)
             EXPECT_TRUE(ch.unicode() >= 0x20 && ch.unicode() < 0x7F) << strError.toStdString();
         }
         EXPECT_TRUE(doc.PathName().isEmpty());
+        EXPECT_EQ(doc.Scene(), nullptr);
     }
 }
 

@@ -29,6 +29,8 @@ CASES=(
     "--scene,edges,--force,max,--out,$WORK/x.xyz|--out .*x\\.xyz: unknown picture format \"xyz\" \\(known: .*png|an unknown picture format"
     "--scene,edges,--force,max,--out,$WORK/x.gif|--out .*x\\.gif: pictures cannot be written as \"gif\" \\(known: .*png|a format Qt reads but cannot write"
     "--scene,edges,--force,max,--out=|--out: the FILE is empty|an empty output name"
+    "--scene,edges,--scene-file,$WORK/x.json,--force,max,--out,$WORK/x.png|--scene-file: --scene and --scene-file name the scene both|a built-in scene and a document"
+    "--scene-file=,--force,max,--out,$WORK/x.png|--scene-file: the DOCUMENT is empty|an empty document name"
 )
 for row in "${CASES[@]}"; do
     IFS='|' read -r argstr pattern label <<<"$row"
@@ -136,5 +138,37 @@ case "$(file -b "$WORK/plain" 2>/dev/null)" in
 *PNG*800\ x\ 680*) ;;
 *) fail "--out without a suffix is not an 800 x 680 PNG: $(file -b "$WORK/plain" 2>&1)" ;;
 esac
+
+# --scene-file draws a scene document; a document that cannot be read is
+# named with the reason in one line, status 2, and nothing is written. A
+# FIFO is refused without waiting for a writer.
+EXAMPLES="$(dirname "$0")/../../examples"
+"$TOOL" --scene-file "$EXAMPLES/maze.json" --force max --out "$WORK/doc.png" 2>"$WORK/err"; status=$?
+[ "$status" -eq 0 ] || fail "--scene-file with an example exits with $status: $(cat "$WORK/err")"
+case "$(file -b "$WORK/doc.png" 2>/dev/null)" in
+PNG\ image\ data,\ 800\ x\ 680*) ;;
+*) fail "--scene-file: not an 800 x 680 PNG: $(file -b "$WORK/doc.png" 2>&1)" ;;
+esac
+cmp -s "$WORK/doc.png" "$WORK/map.png" && fail "--scene-file drew the same picture as --scene textures"
+printf '{"format": "shapery-scene",\n  "version": 1,\n  oops}\n' >"$WORK/broken.json"
+printf '{"format": "shapery-scene", "version": 2, "title": "t", "shapes": []}\n' >"$WORK/newer.json"
+mkfifo "$WORK/doc-fifo"
+# Each row: the document, a pattern for the one line on stderr, and what the case is.
+DOC_CASES=(
+    "$WORK/broken.json|broken\\.json: line 3, column [0-9]+: |a syntax error"
+    "$WORK/newer.json|newer\\.json: .*made by a newer Shapery|a later version"
+    "$WORK/none.json|none\\.json: no such file\$|a missing file"
+    "$WORK|[^ ]*: is a folder, not a document\$|a folder"
+    "$WORK/doc-fifo|doc-fifo: is not a regular file\$|a FIFO"
+)
+for row in "${DOC_CASES[@]}"; do
+    IFS='|' read -r doc pattern label <<<"$row"
+    timeout 20 "$TOOL" --scene-file "$doc" --force max --out "$WORK/bad.png" >/dev/null 2>"$WORK/err"; status=$?
+    [ "$status" -eq 2 ] || fail "--scene-file, $label: exits with $status, expected 2"
+    lines=$(grep -v '^QStandardPaths:' "$WORK/err")
+    [ "$(wc -l <<<"$lines")" -eq 1 ] && grep -Eq -- "^shapery-forcemap: .*$pattern" <<<"$lines" ||
+        fail "--scene-file, $label: stderr '$lines' does not match $pattern"
+done
+[ -e "$WORK/bad.png" ] && fail "a refused document wrote a picture"
 
 [ "$failures" -eq 0 ] && echo "PASS" || exit 1

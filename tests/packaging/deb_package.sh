@@ -44,6 +44,10 @@ expected=(
     ./usr/share/doc/shapery-demo/copyright
     ./usr/share/doc/shapery-demo/changelog.Debian.gz
 )
+# Every scene document of examples/, beside them.
+for f in "$(dirname "$0")"/../../examples/*.json; do
+    expected+=("./usr/share/doc/shapery-demo/examples/$(basename "$f")")
+done
 [ "$HAVE_FORCEMAP" = 1 ] && expected+=(./usr/bin/shapery-forcemap ./usr/share/man/man1/shapery-forcemap.1.gz)
 for n in "${ICON_SIZES[@]}"; do
     expected+=("./usr/share/icons/hicolor/${n}x${n}/apps/$APP_ID.png")
@@ -53,7 +57,7 @@ for f in "${expected[@]}"; do
     grep -qxF -- "$f" <<<"$contents" || missing+=("$f")
 done
 if [ ${#missing[@]} -eq 0 ]; then
-    pass "the package holds the programs, desktop entry, metainfo, manual pages, copyright, changelog and ${#ICON_SIZES[@]} icons"
+    pass "the package holds the programs, desktop entry, metainfo, manual pages, copyright, changelog, example scenes and ${#ICON_SIZES[@]} icons"
 else
     fail "missing from the package: ${missing[*]}"
 fi

@@ -160,7 +160,7 @@ fi
 if [ "$HAVE_FORCEMAP" = 1 ]; then
     text=$(gzip -dc "$FORCEMAP_MANPAGE" | groff -man -Tutf8 -rLL=1000n -rHY=0 -P-cbou 2>/dev/null)
     missing=()
-    for word in --scene --force --out --help edges textures off min weak medium max 'EXIT STATUS'; do
+    for word in --scene --scene-file --force --out --help edges textures off min weak medium max 'EXIT STATUS'; do
         grep -q -- "$word" <<<"$text" || missing+=("$word")
     done
     if [ ${#missing[@]} -eq 0 ]; then

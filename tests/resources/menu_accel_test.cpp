@@ -30,12 +30,16 @@ constexpr PopupRow kPopups[] = {
 
 struct ItemRow {
     int popup;
-    const char* text;  // nullptr for a separator
+    const char* text;  // nullptr for a separator or a placeholder
     UINT id;
     bool checked;
+    const char* placeholder = nullptr;  // the place the program fills with its own items
 };
 
 constexpr ItemRow kItems[] = {
+    {0, "&Open Scene...\tCtrl+O", ID_FILE_OPEN, false},
+    {0, "Save Scene &As...", ID_FILE_SAVE_AS, false},
+    {0, nullptr, 0, false},
     {0, "E&xit", ID_APP_EXIT, false},
     {1, "&Undo\tCtrl+Z", ID_EDIT_UNDO, false},
     {1, nullptr, 0, false},
@@ -47,8 +51,7 @@ constexpr ItemRow kItems[] = {
     {2, "Weak", ID_FORCES_WEAK, false},
     {2, "Medium", ID_FORCES_MEDIUM, false},
     {2, "Maximum", ID_FORCES_MAX, true},
-    {3, "Show Edges Demo", ID_VIEW_EDGES, true},
-    {3, "Show Textures Demo", ID_VIEW_TEXTURES, false},
+    {3, nullptr, 0, false, "scenes"},
     {3, nullptr, 0, false},
     {3, "&Toolbar", ID_VIEW_TOOLBAR, false},
     {3, "&Status Bar", ID_VIEW_STATUS_BAR, false},
@@ -58,11 +61,11 @@ constexpr ItemRow kItems[] = {
     {4, "&About Kestrovan Shapery...", ID_APP_ABOUT, false},
 };
 
-std::vector<ItemRow> RowsOf(int popup)
+std::vector<ItemRow> RowsOf(int popup, bool bPlaceholders = true)
 {
     std::vector<ItemRow> rows;
     for (const ItemRow& row : kItems) {
-        if (row.popup == popup) {
+        if (row.popup == popup && (bPlaceholders || row.placeholder == nullptr)) {
             rows.push_back(row);
         }
     }
@@ -87,7 +90,9 @@ TEST(MenuTemplate, MatchesTheTableItemByItem)
             const MenuItemTemplate& item = popup.children[i];
             SCOPED_TRACE(i);
             EXPECT_FALSE(item.isPopup);
-            EXPECT_EQ(item.separator, rows[i].text == nullptr);
+            EXPECT_EQ(item.placeholder,
+                      rows[i].placeholder ? QString::fromUtf8(rows[i].placeholder) : QString());
+            EXPECT_EQ(item.separator, rows[i].text == nullptr && rows[i].placeholder == nullptr);
             EXPECT_EQ(item.text, rows[i].text ? QString::fromUtf8(rows[i].text) : QString());
             EXPECT_EQ(item.id, rows[i].id);
             EXPECT_EQ(item.checked, rows[i].checked);
@@ -106,6 +111,39 @@ TEST(MenuTemplate, EveryCommandHasAPromptAndATooltip)
         EXPECT_FALSE(parts.statusPrompt.isEmpty());
         EXPECT_FALSE(parts.toolTip.isEmpty());
     }
+}
+
+TEST(MenuTemplate, PlaceholdersAreFilledWhereTheyStandAtAnyDepth)
+{
+    MenuTemplate menu;
+    ASSERT_TRUE(ParseMenuTemplate(R"({"menu": [{"text": "&A", "popup": [
+        {"text": "first", "id": 1},
+        {"placeholder": "scenes"},
+        {"text": "sub", "popup": [{"placeholder": "scenes"}, {"placeholder": "other"}]},
+        {"text": "last", "id": 2}]}]})",
+                                  &menu));
+    std::vector<MenuItemTemplate> with(2);
+    with[0].text = QStringLiteral("x");
+    with[0].id = 10;
+    with[1].text = QStringLiteral("y");
+    with[1].id = 11;
+    EXPECT_EQ(FillMenuPlaceholder(&menu.items, QStringLiteral("scenes"), with), 2);
+    const std::vector<MenuItemTemplate>& items = menu.items[0].children;
+    ASSERT_EQ(items.size(), 5u);
+    std::vector<UINT> ids;
+    for (const MenuItemTemplate& item : items) {
+        ids.push_back(item.id);
+    }
+    EXPECT_EQ(ids, (std::vector<UINT>{1, 10, 11, 0, 2}));
+    const std::vector<MenuItemTemplate>& sub = items[3].children;
+    ASSERT_EQ(sub.size(), 3u);
+    EXPECT_EQ(sub[0].id, 10u);
+    EXPECT_EQ(sub[1].id, 11u);
+    // Another name's place is left as it is, and still shows nothing.
+    EXPECT_EQ(sub[2].placeholder, QStringLiteral("other"));
+    // Filled with nothing, the place goes.
+    EXPECT_EQ(FillMenuPlaceholder(&menu.items, QStringLiteral("other"), {}), 1);
+    EXPECT_EQ(menu.items[0].children[3].children.size(), 2u);
 }
 
 TEST(MenuTemplate, UnknownMenuFails)
@@ -163,7 +201,8 @@ TEST_F(MenuBarBuild, UsesTheShellsActionsWithTemplateTextAndMarks)
         EXPECT_EQ(popupAction->text(), QString::fromUtf8(kPopups[p].text));
         ASSERT_NE(popupAction->menu(), nullptr);
         const QList<QAction*> items = popupAction->menu()->actions();
-        const std::vector<ItemRow> rows = RowsOf(static_cast<int>(p));
+        // A placeholder adds nothing by itself.
+        const std::vector<ItemRow> rows = RowsOf(static_cast<int>(p), false);
         ASSERT_EQ(static_cast<std::size_t>(items.size()), rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const QAction* action = items[static_cast<qsizetype>(i)];

@@ -20,8 +20,6 @@ constexpr const char* kMru = "Open this document";
 // Every string of the table, the framework's standard ones included.
 constexpr StringRow kStrings[] = {
     {IDR_MAINFRAME, "ShaperyDemo\n\nShapery\n\n\nShaperyDemo.Document\nShapery Document"},
-    {ID_VIEW_EDGES, "Show demo of shape edges\nShow Edges Demo"},
-    {ID_VIEW_TEXTURES, "Show demo of shape textures\nShow Textures Demo"},
     {ID_VIEW_CLIPPING, "Toggle cursor clipping\nCursor Clipping"},
     {ID_VIEW_FORCE_OVERLAY,
      "Show the force on the hand, the proxy and the servo rate over the scene\nForce Overlay"},
@@ -33,10 +31,10 @@ constexpr StringRow kStrings[] = {
     {AFX_IDS_APP_TITLE, "ShaperyDemo"},
     {AFX_IDS_IDLEMESSAGE, "Ready"},
     {ID_FILE_NEW, "Create a new document\nNew"},
-    {ID_FILE_OPEN, "Open an existing document\nOpen"},
+    {ID_FILE_OPEN, "Open a scene document and show it\nOpen Scene"},
     {ID_FILE_CLOSE, "Close the active document\nClose"},
     {ID_FILE_SAVE, "Save the active document\nSave"},
-    {ID_FILE_SAVE_AS, "Save the active document with a new name\nSave As"},
+    {ID_FILE_SAVE_AS, "Save the scene shown as a scene document\nSave Scene As"},
     {57616, kMru},
     {57617, kMru},
     {57618, kMru},
@@ -117,7 +115,9 @@ TEST(StringTable, HoldsNoNumbersBeyondTheTable)
 
 TEST(StringTable, MissingNumbersGiveEmptyText)
 {
-    for (UINT id : {0u, 1u, 127u, 129u, 32775u, 57605u, 57615u, 57638u, 65535u, 70000u}) {
+    // Numbers outside the command ranges; which commands are free is not
+    // pinned here.
+    for (UINT id : {0u, 1u, 127u, 129u, 57605u, 57615u, 57638u, 65535u, 70000u}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(HasResString(id));
         EXPECT_TRUE(LoadResString(id).isEmpty());

@@ -7,6 +7,7 @@
 #include "platform/qt/string_resources.h"
 #include "platform/qt/toolbar_resources.h"
 #include "platform/resource_ids.h"
+#include "scene/scene_table.h"
 #include "test_support.h"
 
 namespace {
@@ -47,6 +48,15 @@ TEST(ToolBarRecord, EveryButtonHasAPromptAndATooltip)
             continue;
         }
         SCOPED_TRACE(id);
+        // A scene's button takes its prompt from the scene's document and
+        // its tooltip from the scene's title, as its View item does.
+        if (const SceneRow* pScene = FindScene(id); pScene != nullptr) {
+            ASSERT_NE(pScene->pDocument, nullptr);
+            EXPECT_FALSE(pScene->pDocument->strPrompt.empty());
+            EXPECT_NE(pScene->pszTitle[0], '\0');
+            EXPECT_FALSE(HasResString(id)) << "a second prompt beside the document's";
+            continue;
+        }
         const PromptParts parts = SplitPrompt(LoadResString(id));
         EXPECT_FALSE(parts.statusPrompt.isEmpty());
         EXPECT_FALSE(parts.toolTip.isEmpty());

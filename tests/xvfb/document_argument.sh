@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# A document named on the command line: one that can be opened starts the
-# demo as usual; one that cannot (missing, a folder, a FIFO, which must not
-# block the start) ends the program with status 2, a line naming it on
-# stderr and, once closed, a message box saying the same, before the main
-# window shows.
+# A scene document named on the command line: one that reads starts the
+# demo showing it; one that cannot be opened (missing, a folder, a FIFO,
+# which must not block the start, a file that is not a scene document) ends
+# the program with status 2, a line naming it on stderr and, once closed, a
+# message box saying the same, before the main window shows.
 # Usage: document_argument.sh PROGRAM
 # shellcheck source=tests/xvfb/xvfb_lib.sh
 source "$(dirname "$0")/xvfb_lib.sh"
@@ -12,12 +12,14 @@ APP=$1
 
 mkdir "$WORK_DIR/folder"
 mkfifo "$WORK_DIR/pipe"
+echo "plain text" >"$WORK_DIR/notes.txt"
 
 # Each row: the argument, and what it is.
 BAD_CASES=(
     "$WORK_DIR/missing.shp  no such file"
     "$WORK_DIR/folder       a folder"
     "$WORK_DIR/pipe         a FIFO nobody writes to"
+    "$WORK_DIR/notes.txt    not a scene document"
 )
 for row in "${BAD_CASES[@]}"; do
     read -r path label <<<"$row"
@@ -46,17 +48,22 @@ for row in "${BAD_CASES[@]}"; do
     [ "$FAILURES" -eq "$before" ] && pass "$label: a box, then status $APP_STATUS, $(cat "$APP_STDERR")"
 done
 
-# Each an existing document: one with a plain name and Qt's own options
-# around it (they reach Qt and leave the document alone), one whose name is
-# not UTF-8 (its bytes must reach the file system unchanged).
-for name in present.shp $'bad\xff.shp'; do
-    : >"$WORK_DIR/$name"
-    if [ "$name" = present.shp ]; then
+grep -q '^shapery-demo: .*/notes\.txt: line 1, column [0-9]*: ' "$APP_STDERR" ||
+    fail "a file that is not a scene document: the line does not say where: $(cat "$APP_STDERR")"
+
+# Each a scene document (the Edges scene under another title, so that the
+# picture start_edges_demo waits for shows): one with a plain name and Qt's
+# own options around it (they reach Qt and leave the document alone), one
+# whose name is not UTF-8 (its bytes must reach the file system unchanged).
+EDGES="$(dirname "$0")/../../res/scenes/edges.json"
+for name in present.json $'bad\xff.json'; do
+    sed 's/"Edges Demo"/"Edges From A File"/' "$EDGES" >"$WORK_DIR/$name"
+    if [ "$name" = present.json ]; then
         start_edges_demo "$APP" -display "$DISPLAY" "$WORK_DIR/$name" -style fusion
     else
         start_edges_demo "$APP" "$WORK_DIR/$name"
     fi
-    [ "$(window_title)" = "Edges Demo" ] || fail "with a document the title is '$(window_title)'"
+    [ "$(window_title)" = "Edges From A File" ] || fail "with a document the title is '$(window_title)'"
     if app_running; then
         pass "an existing document ($(printf '%q' "$name")): the demo runs"
     else

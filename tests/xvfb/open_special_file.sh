@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# File > Open on something that is not a regular file (a FIFO nobody writes
-# to): a message box says so, and the program goes on; it does not freeze
-# in the open.
+# File > Open Scene (Ctrl+O) on something that is not a regular file (a FIFO
+# nobody writes to): a message box says so, and the program goes on; it does
+# not freeze in the open. Then the same from the menu on a scene document:
+# it shows, titled with its own title.
 # Usage: open_special_file.sh PROGRAM
 # shellcheck source=tests/xvfb/xvfb_lib.sh
 source "$(dirname "$0")/xvfb_lib.sh"
@@ -38,6 +39,26 @@ fi
 wait_windows 1 || fail "the message box did not go away"
 
 WIN=$MAIN
+[ "$(window_title)" = "Edges Demo" ] || fail "after the refused FIFO the title is '$(window_title)'"
+
+focus_window
+choose File "Open Scene..."
+wait_windows 2 || die "File > Open Scene showed no dialog"
+dialog=$(xdotool search --onlyvisible --pid "$APP_PID" | grep -vx "$MAIN" | head -n 1)
+xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+xdotool type --delay 20 "$(cd "$(dirname "$0")/../../examples" && pwd)/ring-target.json"
+keys Return
+wait_windows 1 || fail "the Open Scene dialog did not go away"
+for _ in $(seq 25); do
+    [ "$(window_title)" = "Ring Target" ] && break
+    sleep 0.2
+done
+if [ "$(window_title)" = "Ring Target" ]; then
+    pass "File > Open Scene shows the document, titled with its title"
+else
+    fail "after File > Open Scene the title is '$(window_title)'"
+fi
+
 focus_window
 keys alt+f x
 app_wait_exit 10

@@ -374,15 +374,31 @@ keys() {
     done
 }
 
+# scene_titles: the built-in scenes' titles, one a line, in the order of
+# the resource list res/scenes/scenes.list (its first word on each line
+# names the document; "#" starts a comment).
+scene_titles() {
+    local dir file
+    dir="$(dirname "${BASH_SOURCE[0]}")/../../res/scenes"
+    while read -r file _; do
+        case "$file" in "" | "#"*) continue ;; esac
+        sed -n 's/^[[:space:]]*"title":[[:space:]]*"\([^"]*\)".*/\1/p' "$dir/$file" | head -n 1
+    done <"$dir/scenes.list"
+}
+
 # menu_keys MENU ITEM: the keys that choose ITEM from the menu bar's MENU,
 # both named by their text as the menu resource spells it, without "&" and
 # without the accelerator. The menus open from File, the first one, which
 # has an access key; the others are reached from there with Right, and items
-# with Down, which passes over separators.
+# with Down, which passes over separators. The scene items stand where the
+# resource has its "scenes" placeholder, "Show " and each built-in scene's
+# title; the opened document's item is counted only when OPENED_SCENE names
+# its title (it is hidden while no document is open).
 menu_keys() {
-    local resource
+    local resource scenes
     resource="$(dirname "${BASH_SOURCE[0]}")/../../res/menu128.json"
-    awk -v menu="$1" -v item="$2" '
+    scenes=$(scene_titles | tr '\n' '\034')
+    awk -v menu="$1" -v item="$2" -v scenes="$scenes" -v opened="${OPENED_SCENE:-}" '
         function text(line,   t) {
             if (!match(line, /"text": "[^"]*"/)) return ""
             t = substr(line, RSTART + 9, RLENGTH - 10)
@@ -392,6 +408,16 @@ menu_keys() {
         }
         /"popup"/ { menus++; inside = (text($0) == menu); if (inside) right = menus - 1; downs = 0; next }
         inside && /"separator"/ { next }
+        inside && /"placeholder": "scenes"/ {
+            n = split(scenes, titles, "\034")
+            if (opened != "") titles[++n] = opened
+            for (k = 1; k <= n; k++) {
+                if (titles[k] == "") continue
+                if ("Show " titles[k] == item) { found = 1; exit }
+                downs++
+            }
+            next
+        }
         inside && /"text"/ {
             if (text($0) == item) { found = 1; exit }
             downs++

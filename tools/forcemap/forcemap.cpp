@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@
 #include "platform/qt/qpainter_dc.h"
 #include "platform/standard_streams.h"
 #include "scene/force_levels.h"
+#include "scene/scene_document.h"
 #include "scene/scene_table.h"
 #include "scene/shape_scene.h"
 
@@ -67,8 +69,9 @@ constexpr std::array<ForceName, 5> kForceNames{{
 
 struct Options {
     const SceneRow* pScene = nullptr;
-    int nLevel = -1;  // index into g_aForceLevels
-    std::string out;  // the bytes as given: a name need not be UTF-8
+    std::string sceneFile;  // --scene-file, the bytes as given
+    int nLevel = -1;        // index into g_aForceLevels
+    std::string out;        // the bytes as given: a name need not be UTF-8
     bool bHelp = false;
 };
 
@@ -105,14 +108,16 @@ void PrintUsage(std::FILE* pStream)
     }
     std::fprintf(pStream,
                  "usage: shapery-forcemap --scene %s --force off|min|weak|medium|max --out FILE\n"
+                 "       shapery-forcemap --scene-file DOCUMENT --force LEVEL --out FILE\n"
                  "\n"
                  "Draws the scene with the force field the library renders over it and saves\n"
                  "the picture to FILE, in the format its suffix names (.png, .jpg, .bmp, ...).\n"
                  "\n"
-                 "  --scene NAME   the demo scene\n"
-                 "  --force LEVEL  the force strength, as the Forces commands set it\n"
-                 "  --out FILE     where to write the picture\n"
-                 "  -h, --help     show this text and exit\n"
+                 "  --scene NAME          a built-in scene\n"
+                 "  --scene-file DOCUMENT a scene document (in place of --scene)\n"
+                 "  --force LEVEL         the force strength, as the Forces commands set it\n"
+                 "  --out FILE            where to write the picture\n"
+                 "  -h, --help            show this text and exit\n"
                  "\n"
                  "Each option takes its value as the next argument or after '=' (--scene=edges).\n",
                  scenes.c_str());
@@ -130,6 +135,7 @@ int Usage(const std::string& what, const std::string& why)
 int Parse(int argc, char** argv, Options* pOptions)
 {
     bool bSceneSeen = false;
+    bool bSceneFileSeen = false;
     bool bForceSeen = false;
     bool bOutSeen = false;
     for (int i = 1; i < argc; ++i) {
@@ -141,16 +147,20 @@ int Parse(int argc, char** argv, Options* pOptions)
         const std::size_t nEquals = arg.find('=');
         const std::string name = arg.substr(0, nEquals);
         const std::string shownName = PrintableText(name);
-        bool* pSeen = name == "--scene"   ? &bSceneSeen
-                      : name == "--force" ? &bForceSeen
-                      : name == "--out"   ? &bOutSeen
-                                          : nullptr;
+        bool* pSeen = name == "--scene"        ? &bSceneSeen
+                      : name == "--scene-file" ? &bSceneFileSeen
+                      : name == "--force"      ? &bForceSeen
+                      : name == "--out"        ? &bOutSeen
+                                               : nullptr;
         if (pSeen == nullptr) {
             return Usage(PrintableText(arg),
                          name.rfind('-', 0) == 0 ? "unknown option" : "unexpected argument");
         }
         if (*pSeen) {
             return Usage(shownName, "given more than once");
+        }
+        if ((name == "--scene" && bSceneFileSeen) || (name == "--scene-file" && bSceneSeen)) {
+            return Usage(shownName, "--scene and --scene-file name the scene both");
         }
         *pSeen = true;
         std::string value;
@@ -168,6 +178,11 @@ int Parse(int argc, char** argv, Options* pOptions)
                 return Usage(shownName + " \"" + shownValue + "\"",
                              "unknown scene (known: " + SceneKeys() + ")");
             }
+        } else if (name == "--scene-file") {
+            if (value.empty()) {
+                return Usage(shownName, "the DOCUMENT is empty");
+            }
+            pOptions->sceneFile = value;
         } else if (name == "--force") {
             for (std::size_t k = 0; k < kForceNames.size(); ++k) {
                 if (value == kForceNames[k].pszKey) {
@@ -185,10 +200,10 @@ int Parse(int argc, char** argv, Options* pOptions)
             pOptions->out = value;
         }
     }
-    const char* pszMissing = !bSceneSeen   ? "--scene"
-                             : !bForceSeen ? "--force"
-                             : !bOutSeen   ? "--out"
-                                           : nullptr;
+    const char* pszMissing = !bSceneSeen && !bSceneFileSeen ? "--scene"
+                             : !bForceSeen                  ? "--force"
+                             : !bOutSeen                    ? "--out"
+                                                            : nullptr;
     if (pszMissing != nullptr) {
         return Usage(pszMissing, "missing; it is required");
     }
@@ -275,9 +290,13 @@ void PaintArrow(QPainter* pPainter, double x, double y, KesForce f)
     pPainter->drawPath(head);
 }
 
-// "Edges" for the row keyed "edges".
+// "Edges" for the row keyed "edges"; a document's own title for one read
+// from a file.
 QString SceneName(const SceneRow& row)
 {
+    if (row.pszKey == nullptr || row.pszKey[0] == '\0') {
+        return QStringLiteral("\"%1\"").arg(QString::fromUtf8(row.pszTitle));
+    }
     QString name = QString::fromUtf8(row.pszKey);
     if (!name.isEmpty()) {
         name[0] = name[0].toUpper();
@@ -441,6 +460,50 @@ std::string WritableFormats()
     return list;
 }
 
+// Reads the scene document the bytes of path name: a regular file only (a
+// FIFO or a device would hold the tool up), at most kSceneMaxBytes. Empty
+// on success, else why not.
+std::string ReadDocument(const std::string& path, SceneDocument* pDocument)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == ENOENT ? std::string("no such file") : std::strerror(errno);
+    }
+    struct stat st {};
+    std::string why;
+    if (::fstat(fd, &st) != 0) {
+        why = std::strerror(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        why = "is a folder, not a document";
+    } else if (!S_ISREG(st.st_mode)) {
+        why = "is not a regular file";
+    }
+    std::string text;
+    char buffer[65536];
+    while (why.empty()) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            why = std::strerror(errno);
+        } else if (n == 0) {
+            break;
+        } else {
+            text.append(buffer, static_cast<std::size_t>(n));
+            if (text.size() > kSceneMaxBytes) {
+                why = "is larger than a scene document may be (" + std::to_string(kSceneMaxBytes) +
+                      " bytes)";
+            }
+        }
+    }
+    ::close(fd);
+    if (why.empty() && !ReadSceneDocument(text, pDocument, &why)) {
+        return PrintableText(why, kMaxPathShown);
+    }
+    return why;
+}
+
 // Empty when out can be written (its folder is there and takes files, and
 // what is there already may be replaced); else why not. Asked before the
 // picture is drawn, so that a typo costs no time.
@@ -504,6 +567,16 @@ int main(int argc, char** argv)
     if (o.bHelp) {
         PrintUsage(stdout);
         return 0;
+    }
+    if (!o.sceneFile.empty()) {
+        SceneDocument document;
+        if (const std::string why = ReadDocument(o.sceneFile, &document); !why.empty()) {
+            std::fprintf(stderr, "%s: %s: %s\n", kProgram,
+                         PrintableText(o.sceneFile, kMaxPathShown).c_str(), why.c_str());
+            return 2;
+        }
+        SetOpenedScene(std::make_shared<const SceneDocument>(std::move(document)));
+        o.pScene = OpenedScene();
     }
     // The picture is drawn off screen; a display is neither needed nor used.
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
