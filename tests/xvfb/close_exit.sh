@@ -8,15 +8,16 @@ APP=$1
 
 # Each row: the keys that reach Exit, and what they are.
 CASES=(
-    "alt+f Return   File menu, then Return on its only item"
-    "alt+f x        File menu, then the item's access key"
+    "$(menu_keys File Exit)|File menu, then Down to the item and Return"
+    "alt+f x|File menu, then the item's access key"
 )
 
 for row in "${CASES[@]}"; do
-    read -r k1 k2 label <<<"$row"
+    IFS='|' read -r sequence label <<<"$row"
     start_edges_demo "$APP"
     focus_window
-    keys "$k1" "$k2"
+    # shellcheck disable=SC2086
+    keys $sequence
     app_wait_exit 10
     if [ "$APP_STATUS" -eq 0 ]; then
         pass "$label: exit status 0"

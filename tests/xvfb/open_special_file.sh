@@ -42,7 +42,10 @@ WIN=$MAIN
 [ "$(window_title)" = "Edges Demo" ] || fail "after the refused FIFO the title is '$(window_title)'"
 
 focus_window
-choose File "Open Scene..."
+# The menu closes and the dialog opens: two windows, not one, so not
+# `choose`.
+# shellcheck disable=SC2046
+keys $(menu_keys File "Open Scene...")
 wait_windows 2 || die "File > Open Scene showed no dialog"
 dialog=$(xdotool search --onlyvisible --pid "$APP_PID" | grep -vx "$MAIN" | head -n 1)
 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
