@@ -45,7 +45,21 @@ void CKesDeviceCore::Close()
     std::lock_guard lock(m_mutex);
     m_bOpen = false;
     m_running.clear();
-    RepublishLocked();
+    PublishLocked();
+}
+
+void CKesDeviceCore::HoldPublication()
+{
+    std::lock_guard lock(m_mutex);
+    ++m_nHolds;
+}
+
+void CKesDeviceCore::ReleasePublication()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_nHolds > 0 && --m_nHolds == 0 && m_bHeldChange) {
+        PublishLocked();
+    }
 }
 
 void CKesDeviceCore::Register(CKesEffect* pEffect)
@@ -112,6 +126,16 @@ void CKesDeviceCore::Republish()
 
 void CKesDeviceCore::RepublishLocked()
 {
+    if (m_nHolds > 0) {
+        m_bHeldChange = true;
+        return;
+    }
+    PublishLocked();
+}
+
+void CKesDeviceCore::PublishLocked()
+{
+    m_bHeldChange = false;
     auto* pNew = new KesSnapshot;
     pNew->bClosed = !m_bOpen;
     pNew->effects.reserve(m_running.size());

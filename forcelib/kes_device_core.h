@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "forcelib/engine/kes_engine.h"
@@ -55,6 +56,13 @@ public:
     // The force of all running effects at their current places, summed and
     // clamped to full force, with no ramp: what the servo converges to.
     KesForce ComputeTotalForce(const KesProbe& probe) const;
+    // Holds back publication while many effects change at once, such as a
+    // whole scene being started or cleared: every change until the last
+    // hold is released goes out as one snapshot then, instead of one
+    // snapshot per effect, each copying all the running effects. Holds
+    // nest; closing the device publishes at once regardless.
+    void HoldPublication();
+    void ReleasePublication();
     // How many snapshots have been published; for tests and tools.
     std::size_t PublishCount() const;
 
@@ -88,11 +96,15 @@ public:
     bool ForcesShown() const { return m_bForcesShown.load(std::memory_order_acquire); }
 
 private:
+    // Publishes unless held; a held change is published on release.
     void RepublishLocked();
+    void PublishLocked();
     void ReclaimLocked();
 
     mutable std::mutex m_mutex;
     bool m_bOpen = false;
+    int m_nHolds = 0;
+    bool m_bHeldChange = false;
     std::vector<CKesEffect*> m_live;
     std::vector<CKesEffect*> m_running;
     std::vector<const KesSnapshot*> m_retired;
@@ -110,3 +122,26 @@ private:
 };
 
 using KesDeviceCorePtr = std::shared_ptr<CKesDeviceCore>;
+
+// Holds a core's publication for the life of the object; a null core is
+// left alone.
+class KesPublicationHold {
+public:
+    explicit KesPublicationHold(KesDeviceCorePtr pCore) : m_pCore(std::move(pCore))
+    {
+        if (m_pCore) {
+            m_pCore->HoldPublication();
+        }
+    }
+    KesPublicationHold(const KesPublicationHold&) = delete;
+    KesPublicationHold& operator=(const KesPublicationHold&) = delete;
+    ~KesPublicationHold()
+    {
+        if (m_pCore) {
+            m_pCore->ReleasePublication();
+        }
+    }
+
+private:
+    KesDeviceCorePtr m_pCore;
+};

@@ -193,7 +193,7 @@ private:
     std::string m_error;
 };
 
-// A failed check: the path and what is wanted. Thrown nowhere; returned up.
+// A failed check: the path and what is wanted, as the caller will see it.
 struct Refusal {
     std::string text;
 };

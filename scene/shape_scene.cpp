@@ -12,8 +12,24 @@ CShapeScene::CShapeScene() : m_apShapes{}, m_nShapes(0), m_nSceneId(0) {}
 
 CShapeScene::~CShapeScene() { Clear(); }
 
+namespace {
+// The device core of the scene's effects: a scene's effects all live on the
+// one device they were made on.
+KesDeviceCorePtr CoreOf(CShape* const* apShapes, int nShapes)
+{
+    for (int i = 0; i < nShapes; ++i) {
+        if (apShapes[i]->m_pEffect != nullptr && apShapes[i]->m_pEffect->IsInitialized()) {
+            return apShapes[i]->m_pEffect->DeviceCore();
+        }
+    }
+    return nullptr;
+}
+}  // namespace
+
 void CShapeScene::Clear()
 {
+    // One snapshot for the whole scene going, not one per effect.
+    const KesPublicationHold hold(CoreOf(m_apShapes, m_nShapes));
     for (int i = 0; i < m_nShapes; ++i) {
         if (m_apShapes[i] != nullptr) {
             delete m_apShapes[i];
@@ -62,6 +78,7 @@ void CShapeScene::CreateEffects(CKesDevice* pDevice)
 
 void CShapeScene::MoveEffects(POINT* pOrigin)
 {
+    const KesPublicationHold hold(CoreOf(m_apShapes, m_nShapes));
     pOrigin->y += g_nToolbarHeight;
     for (int i = 0; i < m_nShapes; ++i) {
         m_apShapes[i]->MoveEffect(pOrigin);
@@ -70,6 +87,7 @@ void CShapeScene::MoveEffects(POINT* pOrigin)
 
 void CShapeScene::StartEffects()
 {
+    const KesPublicationHold hold(CoreOf(m_apShapes, m_nShapes));
     for (int i = 0; i < m_nShapes; ++i) {
         if (m_apShapes[i]->m_pEffect != nullptr) {
             m_apShapes[i]->m_pEffect->Start(KES_INFINITE, 0, TRUE);

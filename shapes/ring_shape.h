@@ -1,8 +1,8 @@
 #pragma once
 // An elliptical wall: a band that follows the ellipse inscribed in the
 // bounds. As a cursor obstacle it keeps the cursor on the nearer side of the
-// wall, or with the solid wall mask (kKesWallFacesSolid) outside the whole ellipse. It owns one
-// ellipse effect of the same size and centre.
+// wall, or with the solid faces (kKesWallFacesSolid) outside the whole
+// ellipse. It owns one ellipse effect of the same size and centre.
 
 #include "shapes/shape.h"
 

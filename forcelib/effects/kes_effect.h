@@ -40,6 +40,8 @@ public:
     std::uint64_t Id() const { return m_id; }
 
     bool IsInitialized() const { return m_pCore != nullptr; }
+    // The core of the device the effect was initialised on, or null.
+    const KesDeviceCorePtr& DeviceCore() const { return m_pCore; }
     bool IsRunning() const;
     DWORD StartIterations() const { return m_dwIterations; }
     DWORD StartFlags() const { return m_dwStartFlags; }

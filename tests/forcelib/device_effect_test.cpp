@@ -139,6 +139,39 @@ TEST_F(OpenDevice, StartRunsTheMainEffectCarryingItsInnerOne)
     EXPECT_EQ(m_pMouse->Core()->LiveCount(), 0u);
 }
 
+TEST_F(OpenDevice, HeldPublicationGoesOutOnceWhenTheLastHoldEnds)
+{
+    const KesDeviceCorePtr& pCore = m_pMouse->Core();
+    const RECT rc{1, 2, 30, 40};
+    CKesEnclosure first;
+    CKesEnclosure second;
+    first.Initialize(m_pMouse, &rc, -1, -1, 50, 50, 1, 1, 102, 0, nullptr, 0, 0);
+    second.Initialize(m_pMouse, &rc, -1, -1, 50, 50, 1, 1, 102, 0, nullptr, 0, 0);
+    const std::size_t nBefore = pCore->PublishCount();
+    {
+        const KesPublicationHold outer(pCore);
+        {
+            const KesPublicationHold inner(pCore);
+            first.Start(KES_INFINITE, 0, TRUE);
+        }
+        second.Start(KES_INFINITE, 0, TRUE);
+        EXPECT_EQ(pCore->PublishCount(), nBefore);  // nothing yet: still held
+        EXPECT_EQ(pCore->RunningCount(), 2u);
+    }
+    EXPECT_EQ(pCore->PublishCount(), nBefore + 1);
+    {
+        // A hold with no change publishes nothing.
+        const KesPublicationHold idle(pCore);
+    }
+    EXPECT_EQ(pCore->PublishCount(), nBefore + 1);
+    {
+        // Closing the device ends every force at once, hold or no hold.
+        const KesPublicationHold held(pCore);
+        pCore->Close();
+        EXPECT_EQ(pCore->PublishCount(), nBefore + 2);
+    }
+}
+
 TEST_F(OpenDevice, ChangeCenterAndChangeRectReplaceWhileRunning)
 {
     CKesEllipse ellipse;
