@@ -12,9 +12,13 @@ namespace {
 
 // The built-in rows, read once on first use. A built-in document that does
 // not read is a fault in the program, not in anything the user did.
+//
+// Both stores below are made once and never destroyed: the application
+// object is a global that is destroyed after any function's statics, and it
+// still closes the opened document and lists the scenes on its way out.
 const std::vector<SceneRow>& BuiltInRows()
 {
-    static const std::vector<SceneRow> rows = [] {
+    static const std::vector<SceneRow>& rows = *new std::vector<SceneRow>([] {
         std::vector<SceneRow> list;
         for (const BuiltInSceneText& text : BuiltInSceneTexts()) {
             auto pDocument = std::make_shared<SceneDocument>();
@@ -27,14 +31,14 @@ const std::vector<SceneRow>& BuiltInRows()
                                     pDocument->bClipCursor ? TRUE : FALSE, pDocument});
         }
         return list;
-    }();
+    }());
     return rows;
 }
 
 // The opened document's row; its pDocument is null while none is open.
 SceneRow& OpenedRow()
 {
-    static SceneRow row{ID_VIEW_OPENED_SCENE, "", "", FALSE, nullptr};
+    static SceneRow& row = *new SceneRow{ID_VIEW_OPENED_SCENE, "", "", FALSE, nullptr};
     return row;
 }
 
