@@ -20,50 +20,50 @@ void SetWalls(CRingShape* p, const SceneWalls& walls)
     p->m_dwWallMask = walls.dwFaces;
 }
 
-CShape* MakeDisc(const SceneShapeSpec& spec, CKesDevice* pDevice)
+CShape* MakeDisc(const SceneShapeData& shape, CKesDevice* pDevice)
 {
     auto* p = new CDiscShape;
-    p->m_crLine = spec.crLine;
-    p->m_crFill = spec.crFill;
-    p->m_nLineWidth = spec.nLineWidth;
-    p->m_ptCenter = spec.ptCenter;
-    p->m_nRadius = spec.nRadius;
+    p->m_crLine = shape.crLine;
+    p->m_crFill = shape.crFill;
+    p->m_nLineWidth = shape.nLineWidth;
+    p->m_ptCenter = shape.ptCenter;
+    p->m_nRadius = shape.nRadius;
     p->UpdateBounds();
-    SetWalls(p, SceneWallsOf(spec));
-    if (spec.damper.has_value()) {
+    SetWalls(p, SceneWallsOf(shape));
+    if (shape.damper.has_value()) {
         // Made here, not by the disc, and so at the strength of the moment
         // the scene is built.
         auto* pDamper = new CKesDamper;
         pDamper->Initialize(
-            pDevice, spec.damper->dwDamping,
-            static_cast<DWORD>(ScaleForce(static_cast<LONG>(spec.damper->dwSaturation))), 1, 3, 1,
+            pDevice, shape.damper->dwDamping,
+            static_cast<DWORD>(ScaleForce(static_cast<LONG>(shape.damper->dwSaturation))), 1, 3, 1,
             1, 0);
         p->m_pInnerEffect = pDamper;
     }
     return p;
 }
 
-CShape* MakeRing(const SceneShapeSpec& spec)
+CShape* MakeRing(const SceneShapeData& shape)
 {
     auto* p = new CRingShape;
-    p->m_crLine = spec.crLine;
-    p->m_ptCenter = spec.ptCenter;
-    p->m_rcBounds = spec.rcBounds;
-    SetWalls(p, SceneWallsOf(spec));
+    p->m_crLine = shape.crLine;
+    p->m_ptCenter = shape.ptCenter;
+    p->m_rcBounds = shape.rcBounds;
+    SetWalls(p, SceneWallsOf(shape));
     return p;
 }
 
-CShape* MakeBox(const SceneShapeSpec& spec)
+CShape* MakeBox(const SceneShapeData& shape)
 {
     auto* p = new CBoxShape;
-    p->m_crLine = spec.crLine;
-    p->m_crFill = spec.crFill;
-    p->m_nLineWidth = spec.nLineWidth;
-    p->m_rcBounds = spec.rcBounds;
-    p->m_lForce = SceneWallsOf(spec).lStiffness;
-    if (spec.grid.has_value()) {
-        p->m_nGridX = spec.grid->nSpacingX;
-        p->m_nGridY = spec.grid->nSpacingY;
+    p->m_crLine = shape.crLine;
+    p->m_crFill = shape.crFill;
+    p->m_nLineWidth = shape.nLineWidth;
+    p->m_rcBounds = shape.rcBounds;
+    p->m_lForce = SceneWallsOf(shape).lStiffness;
+    if (shape.grid.has_value()) {
+        p->m_nGridX = shape.grid->nSpacingX;
+        p->m_nGridY = shape.grid->nSpacingY;
     }
     return p;
 }
@@ -72,16 +72,16 @@ CShape* MakeBox(const SceneShapeSpec& spec)
 
 void BuildSceneShapes(CShapeScene* pScene, const SceneDocument& document, CKesDevice* pDevice)
 {
-    for (const SceneShapeSpec& spec : document.shapes) {
-        switch (spec.kind) {
+    for (const SceneShapeData& shape : document.shapes) {
+        switch (shape.kind) {
         case SceneShapeKind::Disc:
-            pScene->Add(MakeDisc(spec, pDevice));
+            pScene->Add(MakeDisc(shape, pDevice));
             break;
         case SceneShapeKind::Ring:
-            pScene->Add(MakeRing(spec));
+            pScene->Add(MakeRing(shape));
             break;
         case SceneShapeKind::Box:
-            pScene->Add(MakeBox(spec));
+            pScene->Add(MakeBox(shape));
             break;
         }
     }

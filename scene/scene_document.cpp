@@ -409,7 +409,7 @@ private:
     Refusal* m_pRefusal;
 };
 
-bool ReadWalls(Checker& check, const Json& value, const Path& path, const SceneShapeSpec& shape,
+bool ReadWalls(Checker& check, const Json& value, const Path& path, const SceneShapeData& shape,
                SceneWalls* pWalls)
 {
     if (!check.Object(value, path, "an object")) {
@@ -451,7 +451,7 @@ bool ReadWalls(Checker& check, const Json& value, const Path& path, const SceneS
     return true;
 }
 
-bool ReadShape(Checker& check, const Json& value, const Path& path, SceneShapeSpec* pShape)
+bool ReadShape(Checker& check, const Json& value, const Path& path, SceneShapeData* pShape)
 {
     if (!check.Object(value, path, "an object with a \"type\"")) {
         return false;
@@ -461,7 +461,7 @@ bool ReadShape(Checker& check, const Json& value, const Path& path, SceneShapeSp
     if (type == value.end()) {
         return check.Refuse(Member(path, "type"), "missing; " + what);
     }
-    SceneShapeSpec shape;
+    SceneShapeData shape;
     if (*type == "disc") {
         shape.kind = SceneShapeKind::Disc;
         if (!check.OnlyKnown(
@@ -641,7 +641,7 @@ bool ReadDocument(const Json& root, SceneDocument* pDocument, Refusal* pRefusal)
     }
     document.shapes.reserve(shapes->size());
     for (std::size_t i = 0; i < shapes->size(); ++i) {
-        SceneShapeSpec shape;
+        SceneShapeData shape;
         if (!ReadShape(check, (*shapes)[i], Element("shapes", i), &shape)) {
             return false;
         }

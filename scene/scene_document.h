@@ -38,7 +38,7 @@ struct SceneGrid {
     int nSpacingY = 0;  // pixels between horizontal lines
 };
 
-struct SceneShapeSpec {
+struct SceneShapeData {
     SceneShapeKind kind = SceneShapeKind::Disc;
     COLORREF crLine = 0;
     COLORREF crFill = 0;        // disc and box
@@ -65,7 +65,7 @@ struct SceneDocument {
     std::string strTitle;   // the window's title while the scene shows
     std::string strPrompt;  // the status-bar prompt of its View item; may be empty
     bool bClipCursor = true;
-    std::vector<SceneShapeSpec> shapes;
+    std::vector<SceneShapeData> shapes;
     std::optional<SceneCreaseRule> crease;
 };
 

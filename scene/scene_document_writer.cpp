@@ -42,7 +42,7 @@ void Field(std::string* pOut, const char* key, const std::string& value, bool bL
     *pOut += "      \"" + std::string(key) + "\": " + value + (bLast ? "\n" : ",\n");
 }
 
-std::string ShapeText(const SceneShapeSpec& shape)
+std::string ShapeText(const SceneShapeData& shape)
 {
     std::string out = "    {\n";
     std::vector<std::pair<const char*, std::string>> fields;
@@ -112,7 +112,7 @@ bool SameWalls(SceneShapeKind kind, const std::optional<SceneWalls>& a,
 }
 
 // Equal in every field the kind uses; the rest is never written or built.
-bool SameShape(const SceneShapeSpec& a, const SceneShapeSpec& b)
+bool SameShape(const SceneShapeData& a, const SceneShapeData& b)
 {
     if (a.kind != b.kind || a.crLine != b.crLine || !SameWalls(a.kind, a.walls, b.walls)) {
         return false;

@@ -75,9 +75,9 @@ std::string SceneFaceNamesText()
     return text;
 }
 
-SceneShapeSpec SceneShapeDefaults(SceneShapeKind kind)
+SceneShapeData SceneShapeDefaults(SceneShapeKind kind)
 {
-    SceneShapeSpec shape;
+    SceneShapeData shape;
     shape.kind = kind;
     shape.crLine = RGB(0, 0, 0);
     shape.crFill = kind == SceneShapeKind::Ring ? RGB(0, 0, 0) : RGB(255, 255, 255);
@@ -85,7 +85,7 @@ SceneShapeSpec SceneShapeDefaults(SceneShapeKind kind)
     return shape;
 }
 
-void SceneSettleGeometry(SceneShapeSpec* pShape)
+void SceneSettleGeometry(SceneShapeData* pShape)
 {
     if (pShape->kind == SceneShapeKind::Disc) {
         const POINT c = pShape->ptCenter;
@@ -102,7 +102,7 @@ SceneWalls SceneBoxWalls(LONG lStiffness)
     return SceneWalls{lStiffness, 10000, 50, kKesWallFacesSolid};
 }
 
-SceneWalls SceneWallsOf(const SceneShapeSpec& shape)
+SceneWalls SceneWallsOf(const SceneShapeData& shape)
 {
     if (shape.kind == SceneShapeKind::Box) {
         return SceneBoxWalls(shape.walls.has_value() ? shape.walls->lStiffness : 0);

@@ -22,12 +22,12 @@ const char* SceneFaceName(int nBit);
 std::string SceneFaceNamesText();
 
 // A shape of the kind with every optional field at its default.
-SceneShapeSpec SceneShapeDefaults(SceneShapeKind kind);
+SceneShapeData SceneShapeDefaults(SceneShapeKind kind);
 // Sets what follows from the geometry: a disc's bounds from its centre and
 // radius, a ring's centre from its bounds.
-void SceneSettleGeometry(SceneShapeSpec* pShape);
+void SceneSettleGeometry(SceneShapeData* pShape);
 // A box's walls: only the stiffness is the document's.
 SceneWalls SceneBoxWalls(LONG lStiffness);
 // The walls the shape is built with: its own, or those of a shape whose
 // document gives none (no force; a disc solid, a ring open inside).
-SceneWalls SceneWallsOf(const SceneShapeSpec& shape);
+SceneWalls SceneWallsOf(const SceneShapeData& shape);

@@ -38,7 +38,6 @@ void CShapeScene::Clear()
     }
     m_nShapes = 0;
     m_pDocument.reset();
-    m_crease.reset();
 }
 
 void CShapeScene::Build(UINT nSceneId, CKesDevice* pDevice)
@@ -56,7 +55,6 @@ void CShapeScene::Build(UINT nSceneId, std::shared_ptr<const SceneDocument> pDoc
         return;
     }
     BuildSceneShapes(this, *pDocument, pDevice);
-    m_crease = pDocument->crease;
     m_pDocument = std::move(pDocument);
 }
 
@@ -109,7 +107,7 @@ void CShapeScene::ClipPoint(POINT* pPoint)
         if (!m_apShapes[i]->ClipPoint(pPoint)) {
             continue;
         }
-        if (m_crease.has_value()) {
+        if (m_pDocument != nullptr && m_pDocument->crease.has_value()) {
             ApplyCrease(i, ptIn, pPoint);
         }
         return;
@@ -130,7 +128,7 @@ std::int64_t SquaredDistance(POINT a, POINT b)
 // instead, nearer to where the pointer was.
 void CShapeScene::ApplyCrease(int nTaken, POINT ptIn, POINT* pPoint)
 {
-    const SceneCreaseRule& rule = *m_crease;
+    const SceneCreaseRule& rule = *m_pDocument->crease;
     if (nTaken != rule.nFirst && nTaken != rule.nSecond) {
         return;
     }

@@ -60,10 +60,9 @@ private:
     // applies to it.
     void ApplyCrease(int nTaken, POINT ptIn, POINT* pPoint);
 
+    // The document the scene was built from; its crease rule settles the
+    // constraint pass.
     std::shared_ptr<const SceneDocument> m_pDocument;
-    // The document's crease, copied out: the constraint pass runs at every
-    // mouse move.
-    std::optional<SceneCreaseRule> m_crease;
 };
 
 // Builds the scene nSceneId on pDevice and starts every effect, placed for a

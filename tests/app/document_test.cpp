@@ -34,7 +34,7 @@ std::string SmallScene()
 {
     SceneDocument doc;
     doc.strTitle = "Small";
-    SceneShapeSpec disc;
+    SceneShapeData disc;
     disc.kind = SceneShapeKind::Disc;
     disc.ptCenter = POINT{100, 100};
     disc.nRadius = 40;

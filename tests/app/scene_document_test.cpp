@@ -42,7 +42,7 @@ SceneDocument Boxes(const char* pszTitle, int nShapes)
     doc.strPrompt = "Show a row of boxes";
     doc.bClipCursor = false;
     for (int i = 0; i < nShapes; ++i) {
-        SceneShapeSpec box;
+        SceneShapeData box;
         box.kind = SceneShapeKind::Box;
         box.crLine = RGB(0, 0, 0);
         box.crFill = RGB(static_cast<BYTE>(40 * i), 200, 90);

@@ -159,7 +159,7 @@ TEST(RoundTrip, ReadGivesTheDocumentedDefaults)
     const SceneDocument d = MustRead(kEdgeDocuments[1]);
     EXPECT_FALSE(d.bClipCursor);
     EXPECT_EQ(d.strPrompt, "");
-    const SceneShapeSpec& disc = d.shapes[3];
+    const SceneShapeData& disc = d.shapes[3];
     EXPECT_EQ(disc.crLine, RGB(0, 0, 0));
     EXPECT_EQ(disc.crFill, RGB(255, 255, 255));
     EXPECT_EQ(disc.nLineWidth, 1);
@@ -168,7 +168,7 @@ TEST(RoundTrip, ReadGivesTheDocumentedDefaults)
     EXPECT_EQ(disc.walls->dwSaturation, 10000u);
     EXPECT_EQ(disc.walls->nWidth, 3998);  // the radius less 2: solid to the centre
     EXPECT_EQ(disc.walls->dwFaces, kKesWallFacesSolid);
-    const SceneShapeSpec& ring = d.shapes[4];
+    const SceneShapeData& ring = d.shapes[4];
     EXPECT_EQ(ring.ptCenter, (POINT{4, 4}));
     EXPECT_EQ(ring.walls->lStiffness, 10000);
     EXPECT_EQ(ring.walls->dwFaces, kKesWallFacesAll);
@@ -195,7 +195,7 @@ SceneDocument RandomDocument(std::mt19937* pRandom)
     d.bClipCursor = coin();
     const int nShapes = in(0, 12);
     for (int i = 0; i < nShapes; ++i) {
-        SceneShapeSpec s;
+        SceneShapeData s;
         s.kind = static_cast<SceneShapeKind>(in(0, 2));
         s.crLine = colour();
         s.crFill = colour();
