@@ -29,3 +29,11 @@ bool CKesEllipse::Describe(KesEffectModel& model) const
     model.durationNs = PlayTimeNs(p.dwDuration);
     return true;
 }
+
+int CKesEllipse::SetSurfaceFriction(DWORD dwStaticFriction, DWORD dwDynamicFriction)
+{
+    m_params.dwStaticFriction = dwStaticFriction;
+    m_params.dwDynamicFriction = dwDynamicFriction;
+    Republish();
+    return IsInitialized() ? 1 : 0;
+}

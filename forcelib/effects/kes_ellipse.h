@@ -18,6 +18,10 @@ public:
     // Moves the centre, keeping every other setting; works while playing.
     int ChangeCenter(POINT ptCenter);
 
+    // Friction on the pushing faces, coefficients in thousandths (see
+    // KesEllipseParams); works while playing.
+    int SetSurfaceFriction(DWORD dwStaticFriction, DWORD dwDynamicFriction);
+
     const Params& GetParams() const { return m_params; }
     bool Describe(KesEffectModel& model) const override;
 

@@ -55,3 +55,11 @@ bool CKesEnclosure::Describe(KesEffectModel& model) const
     model.durationNs = PlayTimeNs(p.dwDuration);
     return true;
 }
+
+int CKesEnclosure::SetSurfaceFriction(DWORD dwStaticFriction, DWORD dwDynamicFriction)
+{
+    m_params.dwStaticFriction = dwStaticFriction;
+    m_params.dwDynamicFriction = dwDynamicFriction;
+    Republish();
+    return IsInitialized() ? 1 : 0;
+}

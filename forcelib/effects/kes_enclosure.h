@@ -24,6 +24,10 @@ public:
     // playing. The rectangle is copied.
     int ChangeRect(const RECT* pRect);
 
+    // Friction on the pushing faces, coefficients in thousandths (see
+    // KesEllipseParams); works while playing.
+    int SetSurfaceFriction(DWORD dwStaticFriction, DWORD dwDynamicFriction);
+
     const Params& GetParams() const { return m_params; }
     bool Describe(KesEffectModel& model) const override;
 

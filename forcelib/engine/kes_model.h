@@ -113,6 +113,11 @@ struct KesEllipseParams {
     POINT ptCenter{0, 0};    // centre, in the coordinates last given
     LONG lRotation = 0;      // reserved, 0
     DWORD dwDuration = 0;    // milliseconds; 0 plays until deleted
+    // Friction on the pushing faces, as coefficients in thousandths: the
+    // probe sticks to a face until it pulls along it harder than the static
+    // coefficient times its push, and slides held back by the dynamic one.
+    DWORD dwStaticFriction = 0;
+    DWORD dwDynamicFriction = 0;
 };
 KesWallModel KesMakeEllipseWall(const KesEllipseParams& params);
 KesPlacement KesEllipsePlacement(POINT ptCenter);
@@ -129,6 +134,8 @@ struct KesEnclosureParams {
     DWORD dwFlags = 0;                // reserved, 0
     LONG lRotation = 0;               // reserved, 0
     DWORD dwDuration = 0;             // milliseconds; 0 plays until deleted
+    DWORD dwStaticFriction = 0;       // on the pushing faces, in thousandths
+    DWORD dwDynamicFriction = 0;      // (as an ellipse's)
 };
 KesWallModel KesMakeEnclosureWall(const KesEnclosureParams& params);
 KesPlacement KesEnclosurePlacement(const RECT& rc);

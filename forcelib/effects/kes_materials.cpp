@@ -1,0 +1,67 @@
+#include "forcelib/effects/kes_materials.h"
+
+int CKesFriction::Initialize(CKesDevice* pDevice, const Params& params)
+{
+    m_params = params;
+    const int result = Attach(pDevice);
+    Republish();
+    return result;
+}
+
+bool CKesFriction::DescribeCondition(KesConditionModel& /*model*/) const { return false; }
+
+int CKesVibration::Initialize(CKesDevice* pDevice, const Params& params)
+{
+    m_params = params;
+    const int result = Attach(pDevice);
+    Republish();
+    return result;
+}
+
+bool CKesVibration::DescribeCondition(KesConditionModel& /*model*/) const { return false; }
+
+int CKesTexture::Initialize(CKesDevice* pDevice, const Params& params)
+{
+    m_params = params;
+    const int result = Attach(pDevice);
+    Republish();
+    return result;
+}
+
+bool CKesTexture::DescribeCondition(KesConditionModel& /*model*/) const { return false; }
+
+int CKesMagnet::Initialize(CKesDevice* pDevice, const Params& params)
+{
+    m_params = params;
+    const int result = Attach(pDevice);
+    Republish();
+    return result;
+}
+
+int CKesMagnet::ChangeRect(const RECT* pRect)
+{
+    if (pRect != nullptr) {
+        m_params.rc = *pRect;
+        Republish();
+    }
+    return IsInitialized() ? 1 : 0;
+}
+
+bool CKesMagnet::Describe(KesEffectModel& /*model*/) const { return false; }
+
+int CKesSpring::Initialize(CKesDevice* pDevice, const Params& params)
+{
+    m_params = params;
+    const int result = Attach(pDevice);
+    Republish();
+    return result;
+}
+
+int CKesSpring::ChangeAnchor(POINT ptAnchor)
+{
+    m_params.ptAnchor = ptAnchor;
+    Republish();
+    return IsInitialized() ? 1 : 0;
+}
+
+bool CKesSpring::Describe(KesEffectModel& /*model*/) const { return false; }
