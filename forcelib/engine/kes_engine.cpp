@@ -153,6 +153,12 @@ KesForce ConditionForce(const KesConditionModel& cond, const KesProbe& probe,
                                   d.dSaturation);
         break;
     }
+    case KesConditionModel::Kind::Friction:
+        break;
+    case KesConditionModel::Kind::Vibration:
+        break;
+    case KesConditionModel::Kind::Texture:
+        break;
     case KesConditionModel::Kind::Grid: {
         const bool bBounded = pBounds != nullptr;
         const KesPlacement b = bBounded ? *pBounds : KesPlacement{};
@@ -966,6 +972,12 @@ bool KesEffectPlays(const KesEffectModel& model)
         break;
     case KesConditionModel::Kind::Grid:
         bCondition = axisPulls(c.gridX) || axisPulls(c.gridY);
+        break;
+    case KesConditionModel::Kind::Friction:
+        break;
+    case KesConditionModel::Kind::Vibration:
+        break;
+    case KesConditionModel::Kind::Texture:
         break;
     }
     return bCondition || (model.wall.kind != KesWallModel::Kind::None && CanPush(model.wall));

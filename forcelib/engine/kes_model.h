@@ -40,10 +40,20 @@ struct KesGridAxisModel {
     double dHalfWidth = 0.0;  // how far from its line a detent reaches
 };
 
+// Friction and stiction over a patch (CKesFriction).
+struct KesFrictionModel {};
+// A periodic force (CKesVibration).
+struct KesVibrationModel {};
+// A height map's slope (CKesTexture).
+struct KesTextureModel {};
+
 struct KesConditionModel {
-    enum class Kind : std::uint8_t { None, Damper, Grid };
+    enum class Kind : std::uint8_t { None, Damper, Grid, Friction, Vibration, Texture };
     Kind kind = Kind::None;
     KesDamperModel damper;
+    KesFrictionModel friction;
+    KesVibrationModel vibration;
+    KesTextureModel texture;
     KesGridAxisModel gridX;  // vertical lines, pulling along x
     KesGridAxisModel gridY;  // horizontal lines, pulling along y
 };
