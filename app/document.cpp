@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cstring>
@@ -68,9 +69,13 @@ BOOL ReadSceneFile(const QString& strPath, std::shared_ptr<const SceneDocument>*
     if (strWhy.isEmpty()) {
         SceneDocument document;
         std::string strError;
+        // Textures that are not built in are read from the document's folder.
+        const std::string strFolder =
+            QFile::encodeName(QFileInfo(strPath).absolutePath()).toStdString();
         if (ReadSceneDocument(
                 std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                &document, &strError)) {
+                &document, &strError) &&
+            LoadSceneTextures(&document, strFolder, &strError)) {
             *pScene = std::make_shared<const SceneDocument>(std::move(document));
             return TRUE;
         }

@@ -5,9 +5,19 @@
 // with the selected brush; LineTo paints from the current position up to, but
 // not including, its end point.
 
+#include <string_view>
+
 #include "platform/win_types.h"
 
 #define PS_SOLID 0
+
+// A greyscale picture for FillWithImage: levels from 0 (dark) to 1 (light),
+// row by row from the top left.
+struct CDCGreyImage {
+    int nWidth = 0;
+    int nHeight = 0;
+    const float* pLevels = nullptr;
+};
 
 // A solid pen. Shapes make their pens on the stack inside Draw and must select
 // the previous pen back before the pen goes out of scope.
@@ -93,12 +103,27 @@ public:
     }
     POINT GetCurrentPosition() const { return m_ptCurrent; }
 
+    // One line of UTF-8 text in the system font and the pen's colour,
+    // centred on x, its top at y.
+    BOOL TextOutCentered(int x, int y, std::string_view text) { return DoText(x, y, text); }
+    // Fills the inside of rc (of the ellipse in rc when bEllipse) with the
+    // image repeated from ptOrigin, each image pixel nScale pixels across,
+    // shading from the brush's colour (level 0) to white (level 1).
+    BOOL FillWithImage(const RECT& rc, POINT ptOrigin, const CDCGreyImage& image, int nScale,
+                       BOOL bEllipse)
+    {
+        return DoImage(rc, ptOrigin, image, nScale, bEllipse);
+    }
+
 protected:
     virtual BOOL DoEllipse(const RECT& rc) = 0;
     virtual BOOL DoRectangle(const RECT& rc) = 0;
     // Paints from 'from' towards 'to', leaving 'to' itself unpainted.
     virtual BOOL DoLine(POINT from, POINT to) = 0;
     virtual void OnMoveTo(POINT) {}
+    // Contexts that cannot show text or pictures leave them out.
+    virtual BOOL DoText(int, int, std::string_view) { return TRUE; }
+    virtual BOOL DoImage(const RECT&, POINT, const CDCGreyImage&, int, BOOL) { return TRUE; }
 
 private:
     CPen m_stockPen{PS_SOLID, 1, 0x000000};

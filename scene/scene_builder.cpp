@@ -3,6 +3,7 @@
 // shapes scale them when they make their effects.
 
 #include "forcelib/effects/kes_damper.h"
+#include "forcelib/effects/kes_materials.h"
 #include "scene/scene_document.h"
 #include "scene/scene_values.h"
 #include "scene/shape_scene.h"
@@ -11,6 +12,70 @@
 #include "shapes/ring_shape.h"
 
 namespace {
+
+// What the shape is made of besides its walls, and its caption.
+void SetMaterials(CShape* p, const SceneShapeData& shape)
+{
+    p->m_strCaption = shape.strCaption;
+    p->m_bClips = shape.bClips ? TRUE : FALSE;
+    ShapeMaterials& m = p->m_materials;
+    if (shape.walls.has_value()) {
+        m.dwStaticFriction = shape.walls->dwStaticFriction;
+        m.dwDynamicFriction = shape.walls->dwDynamicFriction;
+    }
+    if (shape.friction.has_value()) {
+        m.friction = CKesFriction::Params{shape.friction->dwStatic, shape.friction->dwDynamic, 0};
+    }
+    if (shape.vibration.has_value()) {
+        const SceneVibration& v = *shape.vibration;
+        CKesVibration::Params params;
+        switch (v.waveform) {
+        case SceneWaveform::Sine:
+            params.dwWaveform = CKesVibration::KES_WAVE_SINE;
+            break;
+        case SceneWaveform::Square:
+            params.dwWaveform = CKesVibration::KES_WAVE_SQUARE;
+            break;
+        case SceneWaveform::Sawtooth:
+            params.dwWaveform = CKesVibration::KES_WAVE_SAWTOOTH;
+            break;
+        }
+        params.dwFrequencyMilliHz = v.dwFrequencyHz * 1000;
+        params.dwMagnitude = v.dwMagnitude;
+        params.lDirection =
+            v.lDirection == kSceneAcrossMotion ? CKesVibration::kAcrossMotion : v.lDirection;
+        m.vibration = params;
+    }
+    if (shape.texture.has_value() && shape.texture->pMap != nullptr) {
+        const SceneTexture& t = *shape.texture;
+        CKesTexture::Params params;
+        params.pMap = t.pMap;
+        params.dwPixelsPerTexel = static_cast<DWORD>(t.nPixelsPerTexel);
+        params.dwMagnitude = t.dwMagnitude;
+        params.dwSaturation = t.dwSaturation;
+        params.dwGain =
+            t.bPressed ? CKesTexture::KES_TEXTURE_PRESSED : CKesTexture::KES_TEXTURE_FIXED;
+        m.texture = params;
+    }
+    if (shape.magnet.has_value()) {
+        const SceneMagnet& g = *shape.magnet;
+        CKesMagnet::Params params;
+        params.dwTarget = g.bOutline
+                              ? (shape.kind == SceneShapeKind::Box ? CKesMagnet::KES_MAGNET_RECT
+                                                                   : CKesMagnet::KES_MAGNET_ELLIPSE)
+                              : CKesMagnet::KES_MAGNET_CENTER;
+        params.lStiffness = g.lStiffness;
+        params.dwPullOff = g.dwPullOff;
+        params.dwDamping = g.dwDamping;
+        m.magnet = params;
+    }
+    if (shape.spring.has_value()) {
+        CKesSpring::Params params;
+        params.lStiffness = shape.spring->lStiffness;
+        params.dwSaturation = shape.spring->dwSaturation;
+        m.spring = params;
+    }
+}
 
 void SetWalls(CRingShape* p, const SceneWalls& walls)
 {
@@ -40,6 +105,7 @@ CShape* MakeDisc(const SceneShapeData& shape, CKesDevice* pDevice)
             1, 0);
         p->m_pInnerEffect = pDamper;
     }
+    SetMaterials(p, shape);
     return p;
 }
 
@@ -50,6 +116,7 @@ CShape* MakeRing(const SceneShapeData& shape)
     p->m_ptCenter = shape.ptCenter;
     p->m_rcBounds = shape.rcBounds;
     SetWalls(p, SceneWallsOf(shape));
+    SetMaterials(p, shape);
     return p;
 }
 
@@ -65,6 +132,7 @@ CShape* MakeBox(const SceneShapeData& shape)
         p->m_nGridX = shape.grid->nSpacingX;
         p->m_nGridY = shape.grid->nSpacingY;
     }
+    SetMaterials(p, shape);
     return p;
 }
 

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "forcelib/effects/kes_wall_faces.h"
+#include "scene/scene_textures.h"
 #include "scene/scene_values.h"
 
 namespace {
@@ -33,6 +34,11 @@ constexpr int kMaxPen = 50;
 constexpr int kMaxWallWidth = 4000;
 constexpr int kMaxSpacing = 4000;
 constexpr int kMaxForce = 10000;
+constexpr int kMaxCaptionBytes = 100;
+constexpr int kMaxFriction = 2000;  // thousandths: a coefficient of 2
+constexpr int kMaxFrequencyHz = 1000;
+constexpr int kMaxPixelsPerTexel = 64;
+constexpr std::size_t kMaxImageName = 64;
 
 // Builds the tree, and stops at the first thing it refuses. nlohmann's own
 // tree builder would keep the last of two equal keys and take any depth.
@@ -409,6 +415,271 @@ private:
     Refusal* m_pRefusal;
 };
 
+// The friction of a wall's faces: a dynamic coefficient above the static
+// one would have a sliding hand held harder than a resting one.
+bool ReadWallFriction(Checker& check, const Json& value, const Path& path, SceneWalls* pWalls)
+{
+    int nStatic = 0;
+    int nDynamic = 0;
+    if (!check.OptionalInt(value, path, "static_friction", 0, kMaxFriction, &nStatic)) {
+        return false;
+    }
+    nDynamic = nStatic;
+    if (!check.OptionalInt(value, path, "dynamic_friction", 0, kMaxFriction, &nDynamic)) {
+        return false;
+    }
+    if (nDynamic > nStatic) {
+        return check.Refuse(Member(path, "dynamic_friction"),
+                            "must be at most static_friction (" + std::to_string(nStatic) + ")");
+    }
+    pWalls->dwStaticFriction = static_cast<DWORD>(nStatic);
+    pWalls->dwDynamicFriction = static_cast<DWORD>(nDynamic);
+    return true;
+}
+
+// One of a few names; *pIndex is its place in the list.
+bool ReadName(Checker& check, const Json& object, const Path& path, const char* key,
+              std::initializer_list<const char*> names, int* pIndex)
+{
+    const auto it = object.find(key);
+    if (it == object.end()) {
+        return true;
+    }
+    std::string what = "must be";
+    int i = 0;
+    for (const char* name : names) {
+        if (it->is_string() && it->get_ref<const std::string&>() == name) {
+            *pIndex = i;
+            return true;
+        }
+        what +=
+            std::string(i == 0 ? " \""
+                               : (i + 1 == static_cast<int>(names.size()) ? " or \"" : ", \"")) +
+            name + "\"";
+        ++i;
+    }
+    return check.Refuse(Member(path, key), what);
+}
+
+bool ReadFriction(Checker& check, const Json& value, const Path& path, SceneFriction* pOut)
+{
+    int nStatic = 0;
+    int nDynamic = 0;
+    if (!check.Object(value, path, "an object") ||
+        !check.OnlyKnown(value, path, {"static", "dynamic"}) ||
+        !check.RequiredInt(value, path, "static", 0, kMaxForce, &nStatic)) {
+        return false;
+    }
+    nDynamic = nStatic;
+    if (!check.OptionalInt(value, path, "dynamic", 0, kMaxForce, &nDynamic)) {
+        return false;
+    }
+    if (nDynamic > nStatic) {
+        return check.Refuse(Member(path, "dynamic"),
+                            "must be at most static (" + std::to_string(nStatic) + ")");
+    }
+    *pOut = SceneFriction{static_cast<DWORD>(nStatic), static_cast<DWORD>(nDynamic)};
+    return true;
+}
+
+bool ReadVibration(Checker& check, const Json& value, const Path& path, SceneVibration* pOut)
+{
+    SceneVibration vibration;
+    int nWave = 0;
+    int nFrequency = 0;
+    int nMagnitude = 0;
+    if (!check.Object(value, path, "an object") ||
+        !check.OnlyKnown(value, path, {"waveform", "frequency", "magnitude", "direction"}) ||
+        !ReadName(check, value, path, "waveform", {"sine", "square", "sawtooth"}, &nWave) ||
+        !check.RequiredInt(value, path, "frequency", 1, kMaxFrequencyHz, &nFrequency) ||
+        !check.RequiredInt(value, path, "magnitude", 0, kMaxForce, &nMagnitude)) {
+        return false;
+    }
+    vibration.waveform = static_cast<SceneWaveform>(nWave);
+    vibration.dwFrequencyHz = static_cast<DWORD>(nFrequency);
+    vibration.dwMagnitude = static_cast<DWORD>(nMagnitude);
+    if (const auto it = value.find("direction"); it != value.end()) {
+        const Path at = Member(path, "direction");
+        if (it->is_string()) {
+            if (it->get_ref<const std::string&>() != "across") {
+                return check.Refuse(at, "must be \"across\" or a whole number from 0 to 359");
+            }
+            vibration.lDirection = kSceneAcrossMotion;
+        } else {
+            int nDegrees = 0;
+            if (!Whole(*it).has_value()) {
+                return check.Refuse(at, "must be \"across\" or a whole number from 0 to 359");
+            }
+            if (!check.Int(*it, at, 0, 359, &nDegrees)) {
+                return false;
+            }
+            vibration.lDirection = nDegrees;
+        }
+    }
+    *pOut = vibration;
+    return true;
+}
+
+// A texture's image is a plain file name: no folder, so that a document
+// can name nothing but a built-in texture or a file beside itself.
+bool PlainImageName(const std::string& name)
+{
+    if (name.size() < 5 || name.size() > kMaxImageName || name[0] == '.' ||
+        name.compare(name.size() - 4, 4, ".png") != 0) {
+        return false;
+    }
+    for (const char c : name) {
+        const bool bOk = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                         (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+        if (!bOk) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReadTexture(Checker& check, const Json& value, const Path& path, SceneTexture* pOut)
+{
+    SceneTexture texture;
+    int nMagnitude = 0;
+    int nSaturation = kMaxForce;
+    int nGain = 0;
+    if (!check.Object(value, path, "an object") ||
+        !check.OnlyKnown(value, path,
+                         {"image", "pixels_per_texel", "magnitude", "saturation", "gain"})) {
+        return false;
+    }
+    const auto image = value.find("image");
+    const std::string what = "must be the name of a PNG file, without a folder (letters, digits, "
+                             "'-', '_' and '.', ending in \".png\", at most " +
+                             std::to_string(kMaxImageName) + " bytes)";
+    if (image == value.end()) {
+        return check.Refuse(Member(path, "image"), "missing; " + what);
+    }
+    if (!image->is_string() || !PlainImageName(image->get_ref<const std::string&>())) {
+        return check.Refuse(Member(path, "image"), what);
+    }
+    texture.strImage = image->get_ref<const std::string&>();
+    if (!check.OptionalInt(value, path, "pixels_per_texel", 1, kMaxPixelsPerTexel,
+                           &texture.nPixelsPerTexel) ||
+        !check.RequiredInt(value, path, "magnitude", 0, kMaxForce, &nMagnitude) ||
+        !check.OptionalInt(value, path, "saturation", 0, kMaxForce, &nSaturation) ||
+        !ReadName(check, value, path, "gain", {"fixed", "pressed"}, &nGain)) {
+        return false;
+    }
+    texture.dwMagnitude = static_cast<DWORD>(nMagnitude);
+    texture.dwSaturation = static_cast<DWORD>(nSaturation);
+    texture.bPressed = nGain == 1;
+    *pOut = texture;
+    return true;
+}
+
+bool ReadMagnet(Checker& check, const Json& value, const Path& path, SceneMagnet* pOut)
+{
+    SceneMagnet magnet;
+    int nTarget = 0;
+    int nStiffness = 0;
+    int nPullOff = 0;
+    int nDamping = 0;
+    if (!check.Object(value, path, "an object") ||
+        !check.OnlyKnown(value, path, {"target", "stiffness", "pull_off", "damping"}) ||
+        !ReadName(check, value, path, "target", {"center", "outline"}, &nTarget) ||
+        !check.RequiredInt(value, path, "stiffness", 0, kMaxForce, &nStiffness) ||
+        !check.RequiredInt(value, path, "pull_off", 0, kMaxForce, &nPullOff) ||
+        !check.OptionalInt(value, path, "damping", 0, kMaxForce, &nDamping)) {
+        return false;
+    }
+    magnet.bOutline = nTarget == 1;
+    magnet.lStiffness = nStiffness;
+    magnet.dwPullOff = static_cast<DWORD>(nPullOff);
+    magnet.dwDamping = static_cast<DWORD>(nDamping);
+    *pOut = magnet;
+    return true;
+}
+
+bool ReadSpring(Checker& check, const Json& value, const Path& path, SceneSpring* pOut)
+{
+    int nStiffness = 0;
+    int nSaturation = kMaxForce;
+    if (!check.Object(value, path, "an object") ||
+        !check.OnlyKnown(value, path, {"stiffness", "saturation"}) ||
+        !check.RequiredInt(value, path, "stiffness", 0, kMaxForce, &nStiffness) ||
+        !check.OptionalInt(value, path, "saturation", 0, kMaxForce, &nSaturation)) {
+        return false;
+    }
+    *pOut = SceneSpring{nStiffness, static_cast<DWORD>(nSaturation)};
+    return true;
+}
+
+// The materials a shape may carry besides its walls, and the rule that at
+// most one of them plays inside it at a time.
+bool ReadMaterials(Checker& check, const Json& value, const Path& path, SceneShapeData* pShape)
+{
+    if (const auto it = value.find("friction"); it != value.end()) {
+        SceneFriction friction;
+        if (!ReadFriction(check, *it, Member(path, "friction"), &friction)) {
+            return false;
+        }
+        pShape->friction = friction;
+    }
+    if (const auto it = value.find("vibration"); it != value.end()) {
+        SceneVibration vibration;
+        if (!ReadVibration(check, *it, Member(path, "vibration"), &vibration)) {
+            return false;
+        }
+        pShape->vibration = vibration;
+    }
+    if (const auto it = value.find("texture"); it != value.end()) {
+        SceneTexture texture;
+        if (!ReadTexture(check, *it, Member(path, "texture"), &texture)) {
+            return false;
+        }
+        pShape->texture = std::move(texture);
+    }
+    if (const auto it = value.find("magnet"); it != value.end()) {
+        SceneMagnet magnet;
+        if (!ReadMagnet(check, *it, Member(path, "magnet"), &magnet)) {
+            return false;
+        }
+        pShape->magnet = magnet;
+    }
+    if (const auto it = value.find("spring"); it != value.end()) {
+        SceneSpring spring;
+        if (!ReadSpring(check, *it, Member(path, "spring"), &spring)) {
+            return false;
+        }
+        pShape->spring = spring;
+    }
+    const char* aInner[] = {"damper", "grid", "friction", "vibration", "texture"};
+    const char* pFirst = nullptr;
+    for (const char* key : aInner) {
+        if (value.contains(key)) {
+            if (pFirst != nullptr) {
+                return check.Refuse(Member(path, key),
+                                    std::string("cannot play inside the shape ") + "with \"" +
+                                        pFirst +
+                                        "\": a shape carries one of damper, grid, "
+                                        "friction, vibration and texture");
+            }
+            pFirst = key;
+        }
+    }
+    if (const auto it = value.find("caption"); it != value.end()) {
+        std::string caption;
+        if (!check.Text(value, path, "caption", 0, kMaxCaptionBytes, &caption)) {
+            return false;
+        }
+        pShape->strCaption = caption;
+    }
+    if (const auto it = value.find("clip"); it != value.end()) {
+        if (!it->is_boolean()) {
+            return check.Refuse(Member(path, "clip"), "must be true or false");
+        }
+        pShape->bClips = it->get<bool>();
+    }
+    return true;
+}
+
 bool ReadWalls(Checker& check, const Json& value, const Path& path, const SceneShapeData& shape,
                SceneWalls* pWalls)
 {
@@ -418,18 +689,21 @@ bool ReadWalls(Checker& check, const Json& value, const Path& path, const SceneS
     if (shape.kind == SceneShapeKind::Box) {
         // A box's walls are 50 pixels deep on every side, solid inside and as
         // strong at most as full force; only their stiffness is the scene's.
-        if (!check.OnlyKnown(value, path, {"stiffness"})) {
+        if (!check.OnlyKnown(value, path, {"stiffness", "static_friction", "dynamic_friction"})) {
             return false;
         }
         *pWalls = SceneBoxWalls(-kMaxForce);
         int stiffness = -kMaxForce;
-        if (!check.OptionalInt(value, path, "stiffness", -kMaxForce, kMaxForce, &stiffness)) {
+        if (!check.OptionalInt(value, path, "stiffness", -kMaxForce, kMaxForce, &stiffness) ||
+            !ReadWallFriction(check, value, path, pWalls)) {
             return false;
         }
         pWalls->lStiffness = stiffness;
         return true;
     }
-    if (!check.OnlyKnown(value, path, {"stiffness", "saturation", "width", "faces"})) {
+    if (!check.OnlyKnown(
+            value, path,
+            {"stiffness", "saturation", "width", "faces", "static_friction", "dynamic_friction"})) {
         return false;
     }
     const bool bDisc = shape.kind == SceneShapeKind::Disc;
@@ -447,7 +721,11 @@ bool ReadWalls(Checker& check, const Json& value, const Path& path, const SceneS
         it != value.end() && !check.Faces(*it, Member(path, "faces"), &dwFaces)) {
         return false;
     }
-    *pWalls = SceneWalls{stiffness, static_cast<DWORD>(saturation), width, dwFaces};
+    SceneWalls walls{stiffness, static_cast<DWORD>(saturation), width, dwFaces};
+    if (!ReadWallFriction(check, value, path, &walls)) {
+        return false;
+    }
+    *pWalls = walls;
     return true;
 }
 
@@ -464,20 +742,23 @@ bool ReadShape(Checker& check, const Json& value, const Path& path, SceneShapeDa
     SceneShapeData shape;
     if (*type == "disc") {
         shape.kind = SceneShapeKind::Disc;
-        if (!check.OnlyKnown(
-                value, path,
-                {"type", "center", "radius", "line", "fill", "pen", "walls", "damper"})) {
+        if (!check.OnlyKnown(value, path,
+                             {"type", "center", "radius", "line", "fill", "pen", "walls", "damper",
+                              "caption", "clip", "friction", "vibration", "texture", "magnet",
+                              "spring"})) {
             return false;
         }
     } else if (*type == "ring") {
         shape.kind = SceneShapeKind::Ring;
-        if (!check.OnlyKnown(value, path, {"type", "bounds", "line", "walls"})) {
+        if (!check.OnlyKnown(value, path,
+                             {"type", "bounds", "line", "walls", "caption", "clip", "magnet"})) {
             return false;
         }
     } else if (*type == "box") {
         shape.kind = SceneShapeKind::Box;
         if (!check.OnlyKnown(value, path,
-                             {"type", "bounds", "line", "fill", "pen", "walls", "grid"})) {
+                             {"type", "bounds", "line", "fill", "pen", "walls", "grid", "caption",
+                              "clip", "friction", "vibration", "texture", "magnet"})) {
             return false;
         }
     } else {
@@ -539,6 +820,9 @@ bool ReadShape(Checker& check, const Json& value, const Path& path, SceneShapeDa
             return false;
         }
         shape.grid = grid;
+    }
+    if (!ReadMaterials(check, value, path, &shape)) {
+        return false;
     }
     *pShape = shape;
     return true;
@@ -674,6 +958,13 @@ bool ReadSceneDocument(std::string_view text, SceneDocument* pDocument, std::str
             Refusal refusal;
             SceneDocument document;
             if (ReadDocument(builder.Root(), &document, &refusal)) {
+                // The built-in textures are found at once; a file beside
+                // the document is for whoever knows where it lies.
+                for (SceneShapeData& shape : document.shapes) {
+                    if (shape.texture.has_value()) {
+                        shape.texture->pMap = FindBuiltInTexture(shape.texture->strImage);
+                    }
+                }
                 *pDocument = std::move(document);
                 return true;
             }

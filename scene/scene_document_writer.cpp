@@ -42,6 +42,98 @@ void Field(std::string* pOut, const char* key, const std::string& value, bool bL
     *pOut += "      \"" + std::string(key) + "\": " + value + (bLast ? "\n" : ",\n");
 }
 
+const char* WaveformName(SceneWaveform waveform)
+{
+    switch (waveform) {
+    case SceneWaveform::Sine:
+        break;
+    case SceneWaveform::Square:
+        return "square";
+    case SceneWaveform::Sawtooth:
+        return "sawtooth";
+    }
+    return "sine";
+}
+
+void AddMaterials(const SceneShapeData& shape,
+                  std::vector<std::pair<const char*, std::string>>* pFields)
+{
+    auto& fields = *pFields;
+    if (shape.friction.has_value()) {
+        fields.emplace_back("friction", "{\"static\": " + Num(shape.friction->dwStatic) +
+                                            ", \"dynamic\": " + Num(shape.friction->dwDynamic) +
+                                            "}");
+    }
+    if (shape.vibration.has_value()) {
+        const SceneVibration& v = *shape.vibration;
+        fields.emplace_back("vibration",
+                            "{\"waveform\": \"" + std::string(WaveformName(v.waveform)) +
+                                "\", \"frequency\": " + Num(v.dwFrequencyHz) +
+                                ", \"magnitude\": " + Num(v.dwMagnitude) + ", \"direction\": " +
+                                (v.lDirection == kSceneAcrossMotion ? std::string("\"across\"")
+                                                                    : Num(v.lDirection)) +
+                                "}");
+    }
+    if (shape.texture.has_value()) {
+        const SceneTexture& t = *shape.texture;
+        fields.emplace_back("texture",
+                            "{\"image\": " + Quoted(t.strImage) + ", \"pixels_per_texel\": " +
+                                Num(t.nPixelsPerTexel) + ", \"magnitude\": " + Num(t.dwMagnitude) +
+                                ", \"saturation\": " + Num(t.dwSaturation) +
+                                ", \"gain\": " + (t.bPressed ? "\"pressed\"" : "\"fixed\"") + "}");
+    }
+    if (shape.magnet.has_value()) {
+        const SceneMagnet& m = *shape.magnet;
+        fields.emplace_back(
+            "magnet", "{\"target\": " + std::string(m.bOutline ? "\"outline\"" : "\"center\"") +
+                          ", \"stiffness\": " + Num(m.lStiffness) + ", \"pull_off\": " +
+                          Num(m.dwPullOff) + ", \"damping\": " + Num(m.dwDamping) + "}");
+    }
+    if (shape.spring.has_value()) {
+        fields.emplace_back("spring", "{\"stiffness\": " + Num(shape.spring->lStiffness) +
+                                          ", \"saturation\": " + Num(shape.spring->dwSaturation) +
+                                          "}");
+    }
+    if (!shape.strCaption.empty()) {
+        fields.emplace_back("caption", Quoted(shape.strCaption));
+    }
+    if (!shape.bClips) {
+        fields.emplace_back("clip", "false");
+    }
+}
+
+// The materials and the caption, equal field by field.
+bool SameMaterials(const SceneShapeData& a, const SceneShapeData& b)
+{
+    const auto same = [](const auto& x, const auto& y, auto eq) {
+        return x.has_value() == y.has_value() && (!x.has_value() || eq(*x, *y));
+    };
+    return a.strCaption == b.strCaption && a.bClips == b.bClips &&
+           same(a.friction, b.friction,
+                [](const SceneFriction& x, const SceneFriction& y) {
+                    return x.dwStatic == y.dwStatic && x.dwDynamic == y.dwDynamic;
+                }) &&
+           same(a.vibration, b.vibration,
+                [](const SceneVibration& x, const SceneVibration& y) {
+                    return x.waveform == y.waveform && x.dwFrequencyHz == y.dwFrequencyHz &&
+                           x.dwMagnitude == y.dwMagnitude && x.lDirection == y.lDirection;
+                }) &&
+           same(a.texture, b.texture,
+                [](const SceneTexture& x, const SceneTexture& y) {
+                    return x.strImage == y.strImage && x.nPixelsPerTexel == y.nPixelsPerTexel &&
+                           x.dwMagnitude == y.dwMagnitude && x.dwSaturation == y.dwSaturation &&
+                           x.bPressed == y.bPressed;
+                }) &&
+           same(a.magnet, b.magnet,
+                [](const SceneMagnet& x, const SceneMagnet& y) {
+                    return x.bOutline == y.bOutline && x.lStiffness == y.lStiffness &&
+                           x.dwPullOff == y.dwPullOff && x.dwDamping == y.dwDamping;
+                }) &&
+           same(a.spring, b.spring, [](const SceneSpring& x, const SceneSpring& y) {
+               return x.lStiffness == y.lStiffness && x.dwSaturation == y.dwSaturation;
+           });
+}
+
 std::string ShapeText(const SceneShapeData& shape)
 {
     std::string out = "    {\n";
@@ -71,13 +163,18 @@ std::string ShapeText(const SceneShapeData& shape)
     }
     if (shape.walls.has_value()) {
         const SceneWalls& w = *shape.walls;
+        std::string friction;
+        if (w.dwStaticFriction != 0 || w.dwDynamicFriction != 0) {
+            friction = ", \"static_friction\": " + Num(w.dwStaticFriction) +
+                       ", \"dynamic_friction\": " + Num(w.dwDynamicFriction);
+        }
         if (shape.kind == SceneShapeKind::Box) {
-            fields.emplace_back("walls", "{\"stiffness\": " + Num(w.lStiffness) + "}");
+            fields.emplace_back("walls", "{\"stiffness\": " + Num(w.lStiffness) + friction + "}");
         } else {
             fields.emplace_back("walls", "{\"stiffness\": " + Num(w.lStiffness) +
                                              ", \"saturation\": " + Num(w.dwSaturation) +
-                                             ", \"width\": " + Num(w.nWidth) +
-                                             ", \"faces\": " + FacesText(w.dwFaces) + "}");
+                                             ", \"width\": " + Num(w.nWidth) + ", \"faces\": " +
+                                             FacesText(w.dwFaces) + friction + "}");
         }
     }
     if (shape.kind == SceneShapeKind::Disc && shape.damper.has_value()) {
@@ -89,6 +186,7 @@ std::string ShapeText(const SceneShapeData& shape)
         fields.emplace_back("grid", "{\"x\": " + Num(shape.grid->nSpacingX) +
                                         ", \"y\": " + Num(shape.grid->nSpacingY) + "}");
     }
+    AddMaterials(shape, &fields);
     for (std::size_t i = 0; i < fields.size(); ++i) {
         Field(&out, fields[i].first, fields[i].second, i + 1 == fields.size());
     }
@@ -104,6 +202,10 @@ bool SameWalls(SceneShapeKind kind, const std::optional<SceneWalls>& a,
     if (!a.has_value()) {
         return true;
     }
+    if (a->dwStaticFriction != b->dwStaticFriction ||
+        a->dwDynamicFriction != b->dwDynamicFriction) {
+        return false;
+    }
     if (kind == SceneShapeKind::Box) {
         return a->lStiffness == b->lStiffness;
     }
@@ -114,7 +216,8 @@ bool SameWalls(SceneShapeKind kind, const std::optional<SceneWalls>& a,
 // Equal in every field the kind uses; the rest is never written or built.
 bool SameShape(const SceneShapeData& a, const SceneShapeData& b)
 {
-    if (a.kind != b.kind || a.crLine != b.crLine || !SameWalls(a.kind, a.walls, b.walls)) {
+    if (a.kind != b.kind || a.crLine != b.crLine || !SameWalls(a.kind, a.walls, b.walls) ||
+        !SameMaterials(a, b)) {
         return false;
     }
     const bool bFilled = a.crFill == b.crFill && a.nLineWidth == b.nLineWidth;

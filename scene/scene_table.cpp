@@ -23,7 +23,8 @@ const std::vector<SceneRow>& BuiltInRows()
         for (const BuiltInSceneText& text : BuiltInSceneTexts()) {
             auto pDocument = std::make_shared<SceneDocument>();
             std::string error;
-            if (!ReadSceneDocument(text.text, pDocument.get(), &error)) {
+            if (!ReadSceneDocument(text.text, pDocument.get(), &error) ||
+                !LoadSceneTextures(pDocument.get(), "", &error)) {
                 std::fprintf(stderr, "built-in scene %s.json: %s\n", text.pszKey, error.c_str());
                 std::abort();
             }

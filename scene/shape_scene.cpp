@@ -87,9 +87,7 @@ void CShapeScene::StartEffects()
 {
     const KesPublicationHold hold(CoreOf(m_apShapes, m_nShapes));
     for (int i = 0; i < m_nShapes; ++i) {
-        if (m_apShapes[i]->m_pEffect != nullptr) {
-            m_apShapes[i]->m_pEffect->Start(KES_INFINITE, 0, TRUE);
-        }
+        m_apShapes[i]->StartEffects();
     }
 }
 
@@ -98,13 +96,17 @@ void CShapeScene::Draw(CDC* pDC)
     for (int i = 0; i < m_nShapes; ++i) {
         m_apShapes[i]->Draw(pDC);
     }
+    // Captions over every shape, so that none hides one.
+    for (int i = 0; i < m_nShapes; ++i) {
+        m_apShapes[i]->DrawCaption(pDC);
+    }
 }
 
 void CShapeScene::ClipPoint(POINT* pPoint)
 {
     const POINT ptIn = *pPoint;
     for (int i = 0; i < m_nShapes; ++i) {
-        if (!m_apShapes[i]->ClipPoint(pPoint)) {
+        if (!m_apShapes[i]->m_bClips || !m_apShapes[i]->ClipPoint(pPoint)) {
             continue;
         }
         if (m_pDocument != nullptr && m_pDocument->crease.has_value()) {

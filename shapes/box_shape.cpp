@@ -13,8 +13,10 @@ void CBoxShape::Draw(CDC* pDC)
     CPen* pOldPen = pDC->SelectObject(&pen);
     CBrush* pOldBrush = pDC->SelectObject(&brush);
 
+    DrawReach(pDC);
     const RECT& rc = m_rcBounds;
     pDC->Rectangle(&rc);
+    DrawMaterials(pDC, rc, FALSE);
     // Lines start one spacing inside the left or top edge and stop short of
     // the far edge; each ends one pixel inside it, and LineTo leaves its end
     // point unpainted. A spacing that is not positive draws nothing, where a
@@ -65,6 +67,7 @@ void CBoxShape::CreateEffect(CKesDevice* pDevice)
     const LONG fx = m_nGridX != 0 ? lBase / 2 : 0;
     const LONG fy = m_nGridY != 0 ? (2 * lBase) / 3 : 0;
 
+    CreateMaterialEffects(pDevice);
     if (m_pInnerEffect == nullptr && (m_nGridX != 0 || m_nGridY != 0)) {
         auto* pGrid = new CKesGrid;
         const auto gx = static_cast<DWORD>(m_nGridX);
@@ -87,6 +90,7 @@ void CBoxShape::CreateEffect(CKesDevice* pDevice)
                             .dwLeftRightSaturation = dwBase,
                             .dwWallMask = kKesWallFacesSolid},
                            m_pInnerEffect);
+    ApplyWallFriction();
 }
 
 void CBoxShape::MoveEffect(const POINT* pOrigin)
@@ -97,4 +101,5 @@ void CBoxShape::MoveEffect(const POINT* pOrigin)
     RECT rc = m_rcBounds;
     OffsetRect(&rc, pOrigin->x, pOrigin->y);
     static_cast<CKesEnclosure*>(m_pEffect)->ChangeRect(&rc);
+    MoveMaterialEffect(rc);
 }

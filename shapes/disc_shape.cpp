@@ -19,7 +19,9 @@ void CDiscShape::Draw(CDC* pDC)
     CBrush brush(m_crFill);
     CPen* pOldPen = pDC->SelectObject(&pen);
     CBrush* pOldBrush = pDC->SelectObject(&brush);
+    DrawReach(pDC);
     pDC->Ellipse(&m_rcBounds);
+    DrawMaterials(pDC, m_rcBounds, TRUE);
     pDC->SelectObject(pOldPen);
     pDC->SelectObject(pOldBrush);
 }

@@ -16,4 +16,7 @@ public:
     virtual void UpdateBounds();
 
     int m_nRadius;
+
+protected:
+    LONG DrawnBottom() const override { return CShape::DrawnBottom(); }
 };

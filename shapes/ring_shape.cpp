@@ -1,5 +1,6 @@
 #include "shapes/ring_shape.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -30,6 +31,7 @@ void CRingShape::Draw(CDC* pDC)
     RECT rcInner = m_rcBounds;
     InflateRect(&rcInner, -dx, -dy);
 
+    DrawReach(pDC);
     CPen penBand(PS_SOLID, 1, m_crLine);
     CBrush brushBand(m_crLine);
     CPen* pOldPen = pDC->SelectObject(&penBand);
@@ -41,6 +43,7 @@ void CRingShape::Draw(CDC* pDC)
     pDC->SelectObject(&penInside);
     pDC->SelectObject(&brushInside);
     pDC->Ellipse(&rcInner);
+    DrawMaterials(pDC, rcInner, TRUE);
 
     pDC->SelectObject(pOldPen);
     pDC->SelectObject(pOldBrush);
@@ -101,8 +104,17 @@ BOOL CRingShape::ClipPoint(POINT* pPoint)
     return TRUE;
 }
 
+LONG CRingShape::DrawnBottom() const
+{
+    const int w = m_rcBounds.right - m_rcBounds.left;
+    const int h = m_rcBounds.bottom - m_rcBounds.top;
+    const int dy = h > w || w == 0 ? m_nWallWidth : TruncToInt(m_nWallWidth * (double(h) / w));
+    return std::max(CShape::DrawnBottom(), m_rcBounds.bottom + dy);
+}
+
 void CRingShape::CreateEffect(CKesDevice* pDevice)
 {
+    CreateMaterialEffects(pDevice);
     auto* pEllipse = new CKesEllipse;
     m_pEffect = pEllipse;
 
@@ -112,6 +124,7 @@ void CRingShape::CreateEffect(CKesDevice* pDevice)
     const auto h = static_cast<DWORD>(m_rcBounds.bottom - m_rcBounds.top);
     pEllipse->Initialize(pDevice, w, h, lForce, static_cast<DWORD>(m_nWallWidth), dwLimit,
                          m_dwWallMask, 0, m_ptCenter, m_pInnerEffect, 0, 0);
+    ApplyWallFriction();
 }
 
 void CRingShape::MoveEffect(const POINT* pOrigin)
@@ -121,4 +134,7 @@ void CRingShape::MoveEffect(const POINT* pOrigin)
     }
     const POINT ptScreen{m_ptCenter.x + pOrigin->x, m_ptCenter.y + pOrigin->y};
     static_cast<CKesEllipse*>(m_pEffect)->ChangeCenter(ptScreen);
+    RECT rc = m_rcBounds;
+    OffsetRect(&rc, pOrigin->x, pOrigin->y);
+    MoveMaterialEffect(rc);
 }

@@ -17,5 +17,10 @@ public:
     void MoveEffect(const POINT* pOrigin) override;
 
     DWORD m_dwForceLimit;
+
+protected:
+    LONG DrawnBottom() const override;
+
+public:
     DWORD m_dwWallMask;
 };

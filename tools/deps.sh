@@ -9,7 +9,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils imagemagick dbus
     desktop-file-utils appstream dpkg-dev file groff-base lintian
-    fonts-dejavu-core clang-format nlohmann-json3-dev
+    fonts-dejavu-core clang-format nlohmann-json3-dev libpng-dev
 )
 
 missing=()

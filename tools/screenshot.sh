@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the demo under a virtual X server and saves a screenshot of its
-# window. Usage: tools/screenshot.sh BINARY OUTPUT.png [edges|textures] [overlay]
+# window. Usage: tools/screenshot.sh BINARY OUTPUT.png [edges|textures|materials] [overlay]
 # With "overlay" the force overlay is turned on and the pointer is pressed
-# into the big red disc of the Edges scene, from the lower right.
+# into the big red disc of the Edges scene, from the lower right, or, in the
+# Materials scene, held within the magnet's reach, right of its centre.
 set -euo pipefail
 
 BIN=$1
@@ -26,14 +27,28 @@ if [ -z "$WIN" ]; then
     exit 1
 fi
 sleep 0.5
-if [ "$SCENE" = textures ]; then
+if [ "$SCENE" = textures ] || [ "$SCENE" = materials ]; then
     xdotool windowfocus --sync "$WIN"
     xdotool key alt+v
     sleep 0.3
-    xdotool key Down Return
+    if [ "$SCENE" = textures ]; then
+        xdotool key Down Return
+    else
+        xdotool key Down Down Return
+    fi
     sleep 0.5
 fi
-if [ "$MODE" = overlay ]; then
+if [ "$MODE" = overlay ] && [ "$SCENE" = materials ]; then
+    xdotool windowfocus --sync "$WIN"
+    xdotool key alt+v
+    sleep 0.3
+    xdotool key o
+    sleep 0.3
+    # The view starts below the menu bar and the toolbar band; the magnet's
+    # centre is at view (680, 115).
+    xdotool mousemove --window "$WIN" 705 190
+    sleep 2
+elif [ "$MODE" = overlay ]; then
     xdotool windowfocus --sync "$WIN"
     xdotool key alt+v
     sleep 0.3

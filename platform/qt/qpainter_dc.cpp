@@ -1,7 +1,10 @@
 #include "platform/qt/qpainter_dc.h"
 
+#include <QFontMetrics>
+#include <QImage>
 #include <QPaintDevice>
 #include <QRectF>
+#include <QString>
 #include <QTransform>
 
 #include <algorithm>
@@ -307,5 +310,68 @@ BOOL CQPainterDC::DoLine(POINT from, POINT to)
         }
     }
     paintRun(runStart, iEnd - 1, runMinor);
+    return TRUE;
+}
+
+BOOL CQPainterDC::DoText(int x, int y, std::string_view text)
+{
+    if (!IsActive()) {
+        return FALSE;
+    }
+    const QString line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const QFontMetrics metrics(m_pPainter->font());
+    m_pPainter->save();
+    m_pPainter->setPen(PenColor());
+    m_pPainter->drawText(QPoint(x - metrics.horizontalAdvance(line) / 2, y + metrics.ascent()),
+                         line);
+    m_pPainter->restore();
+    return TRUE;
+}
+
+BOOL CQPainterDC::DoImage(const RECT& rc, POINT ptOrigin, const CDCGreyImage& image, int nScale,
+                          BOOL bEllipse)
+{
+    if (!IsActive()) {
+        return FALSE;
+    }
+    if (image.nWidth <= 0 || image.nHeight <= 0 || image.pLevels == nullptr) {
+        return TRUE;
+    }
+    const std::int64_t scale = std::max(1, nScale);
+    const Area visible = VisibleArea();
+    const std::int64_t left = std::max<std::int64_t>(std::min(rc.left, rc.right), visible.left);
+    const std::int64_t right = std::min<std::int64_t>(std::max(rc.left, rc.right), visible.right);
+    const std::int64_t top = std::max<std::int64_t>(std::min(rc.top, rc.bottom), visible.top);
+    const std::int64_t bottom = std::min<std::int64_t>(std::max(rc.top, rc.bottom), visible.bottom);
+    if (left >= right || top >= bottom) {
+        return TRUE;
+    }
+    const CEllipseRows rows(rc);
+    const QColor base = BrushColor();
+    QImage picture(static_cast<int>(right - left), static_cast<int>(bottom - top),
+                   QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    for (std::int64_t y = top; y < bottom; ++y) {
+        std::int64_t x0 = left;
+        std::int64_t x1 = right;
+        if (bEllipse && !rows.Row(y, x0, x1)) {
+            continue;
+        }
+        x0 = std::max(x0, left);
+        x1 = std::min(x1, right);
+        const std::int64_t ty = ((y - ptOrigin.y) / scale) % image.nHeight;
+        const std::int64_t row = (ty + image.nHeight) % image.nHeight;
+        auto* pLine = reinterpret_cast<QRgb*>(picture.scanLine(static_cast<int>(y - top)));
+        for (std::int64_t x = x0; x < x1; ++x) {
+            const std::int64_t tx =
+                (((x - ptOrigin.x) / scale) % image.nWidth + image.nWidth) % image.nWidth;
+            const float level = std::clamp(image.pLevels[row * image.nWidth + tx], 0.0f, 1.0f);
+            const auto shade = [level](int c) {
+                return static_cast<int>(std::lround(c + (255 - c) * static_cast<double>(level)));
+            };
+            pLine[x - left] = qRgb(shade(base.red()), shade(base.green()), shade(base.blue()));
+        }
+    }
+    m_pPainter->drawImage(QPoint(static_cast<int>(left), static_cast<int>(top)), picture);
     return TRUE;
 }

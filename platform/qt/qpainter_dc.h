@@ -48,6 +48,9 @@ protected:
     BOOL DoEllipse(const RECT& rc) override;
     BOOL DoRectangle(const RECT& rc) override;
     BOOL DoLine(POINT from, POINT to) override;
+    BOOL DoText(int x, int y, std::string_view text) override;
+    BOOL DoImage(const RECT& rc, POINT ptOrigin, const CDCGreyImage& image, int nScale,
+                 BOOL bEllipse) override;
 
 private:
     struct Area {

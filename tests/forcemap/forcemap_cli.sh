@@ -20,7 +20,7 @@ grep -q '^usage: shapery-forcemap --scene edges|textures' <<<"$out" || fail "--h
 CASES=(
     "|--scene: missing|nothing given"
     "--scene|--scene: needs a value|an option without its value"
-    "--scene,waves,--force,max,--out,$WORK/x.png|--scene \"waves\": unknown scene \\(known: edges, textures\\)|an unknown scene"
+    "--scene,waves,--force,max,--out,$WORK/x.png|--scene \"waves\": unknown scene \\(known: edges, textures, materials\\)|an unknown scene"
     "--scene=edges,--force,loud,--out,$WORK/x.png|--force \"loud\": unknown force level \\(known: off, min, weak, medium, max\\)|an unknown force level"
     "--scene,edges,--force,max|--out: missing|no output"
     "--scene,edges,--scene=textures,--force,max,--out,$WORK/x.png|--scene: given more than once|a repeated option"

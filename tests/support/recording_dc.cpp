@@ -43,6 +43,27 @@ void CRecordingDC::OnMoveTo(POINT pt)
     m_calls.push_back(call);
 }
 
+BOOL CRecordingDC::DoText(int x, int y, std::string_view text)
+{
+    Call call = Make(Op::Text);
+    call.pt = POINT{x, y};
+    call.text = std::string(text);
+    m_calls.push_back(call);
+    return TRUE;
+}
+
+BOOL CRecordingDC::DoImage(const RECT& rc, POINT ptOrigin, const CDCGreyImage& image, int nScale,
+                           BOOL bEllipse)
+{
+    Call call = Make(Op::Image);
+    call.rc = rc;
+    call.pt = ptOrigin;
+    call.text = std::to_string(image.nWidth) + "x" + std::to_string(image.nHeight) + "*" +
+                std::to_string(nScale) + (bEllipse ? " ellipse" : "");
+    m_calls.push_back(call);
+    return TRUE;
+}
+
 std::vector<CRecordingDC::Call> CRecordingDC::CallsOf(Op op) const
 {
     std::vector<Call> out;
@@ -69,6 +90,13 @@ std::string CRecordingDC::Describe(const Call& call)
     case Op::LineTo:
         os << "LineTo(" << call.from.x << ',' << call.from.y << " -> " << call.pt.x << ','
            << call.pt.y << ')';
+        break;
+    case Op::Text:
+        os << "Text(" << call.pt.x << ',' << call.pt.y << ",\"" << call.text << "\")";
+        break;
+    case Op::Image:
+        os << "Image(" << call.rc.left << ',' << call.rc.top << ',' << call.rc.right << ','
+           << call.rc.bottom << ' ' << call.text << ')';
         break;
     }
     os << " pen{" << call.pen.style << ',' << call.pen.width << ",0x" << std::hex << call.pen.color

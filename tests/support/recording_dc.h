@@ -10,7 +10,7 @@
 
 class CRecordingDC : public CDC {
 public:
-    enum class Op { Ellipse, Rectangle, MoveTo, LineTo };
+    enum class Op { Ellipse, Rectangle, MoveTo, LineTo, Text, Image };
 
     struct PenState {
         int style;
@@ -26,6 +26,7 @@ public:
         POINT from;  // LineTo start point
         PenState pen;
         COLORREF brush;
+        std::string text;  // Text: the words; Image: "WxH*scale", "ellipse" when clipped to one
     };
 
     const std::vector<Call>& Calls() const { return m_calls; }
@@ -39,6 +40,9 @@ protected:
     BOOL DoRectangle(const RECT& rc) override;
     BOOL DoLine(POINT from, POINT to) override;
     void OnMoveTo(POINT pt) override;
+    BOOL DoText(int x, int y, std::string_view text) override;
+    BOOL DoImage(const RECT& rc, POINT ptOrigin, const CDCGreyImage& image, int nScale,
+                 BOOL bEllipse) override;
 
 private:
     Call Make(Op op) const;

@@ -498,7 +498,10 @@ std::string ReadDocument(const std::string& path, SceneDocument* pDocument)
         }
     }
     ::close(fd);
-    if (why.empty() && !ReadSceneDocument(text, pDocument, &why)) {
+    const std::size_t nSlash = path.rfind('/');
+    const std::string folder = nSlash == std::string::npos ? "." : path.substr(0, nSlash);
+    if (why.empty() && (!ReadSceneDocument(text, pDocument, &why) ||
+                        !LoadSceneTextures(pDocument, folder, &why))) {
         return PrintableText(why, kMaxPathShown);
     }
     return why;
