@@ -340,18 +340,26 @@ void KesWallFriction(const KesWallModel& wall, const KesPlacement& at, const Kes
     state.bFaceHeld = true;
     state.heldFace = state.face;
     state.faceProbe = KesPoint{probe.x, probe.y};
+    const double now = Len(out.wall.x, out.wall.y);
     if (!bHeld) {
         state.faceHeld = KesPoint{out.proxy.x - at.x0, out.proxy.y - at.y0};
         state.bFaceSliding = false;
         state.dFaceStillFor = 0.0;
+        state.dFacePush = now;
         return;
     }
-    const double push = Len(out.wall.x, out.wall.y);
-    if (!(push > 0.0)) {
+    if (!(now > 0.0)) {
         return;  // on the face, not into it: nothing to rub against
     }
-    const double nx = out.wall.x / push;
-    const double ny = out.wall.y / push;
+    const double nx = out.wall.x / now;
+    const double ny = out.wall.y / now;
+    // In whole pixels the push steps by a pixel's spring, and a hand that
+    // leans on a wall rocks across a pixel: the cone is reckoned from the
+    // push smoothed over kKesFacePushSeconds, so that the pull along the
+    // face does not rock with it.
+    const double share = std::clamp(std::max(probe.dt, 0.0) / kKesFacePushSeconds, 0.0, 1.0);
+    state.dFacePush += share * (now - state.dFacePush);
+    const double push = state.dFacePush;
     // A point back onto the face: across a straight face along the push; on
     // an ellipse along the ray from the centre, where the proxy lies.
     const auto onFace = [&](KesPoint q) {

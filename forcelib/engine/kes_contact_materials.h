@@ -19,6 +19,8 @@ constexpr double kKesFrictionStickSpeed = 20.0;
 // steps by its stiffness at every pixel, and a hand held just below the
 // static force rocks across the pixel where it is reached.
 constexpr double kKesBreakPixels = 2.0;
+// How long a wall's push is smoothed over for its friction cone, seconds.
+constexpr double kKesFacePushSeconds = 0.05;
 // A magnet holds with its pull-off force for this many pixels past its
 // snap distance, for the same reason.
 constexpr double kKesMagnetHoldPixels = 1.0;

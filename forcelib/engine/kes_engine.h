@@ -81,7 +81,8 @@ struct KesProxyState {
     // is stuck to, whether it slides, and how long it has not dragged that
     // point along. On a wall's face: where on the face the proxy is held
     // (from the wall's placement), whether it slides, how long it has not
-    // been dragged, and the face and probe of the tick it was last seen.
+    // been dragged, the face and probe of the tick it was last seen, and
+    // the push the friction cone is reckoned from.
     bool bStuckKnown = false;
     bool bSliding = false;
     KesPoint stuck;
@@ -92,6 +93,7 @@ struct KesProxyState {
     KesPoint faceHeld;
     KesPoint faceProbe;
     double dFaceStillFor = 0.0;
+    double dFacePush = 0.0;  // the wall's push, smoothed
 };
 
 // What one effect gives at one tick, with its wall's proxy.

@@ -345,4 +345,167 @@ TEST_P(SpringLoop, PassiveAndStill)
 
 INSTANTIATE_TEST_SUITE_P(Rates, SpringLoop, ::testing::ValuesIn(kRates), RateName);
 
+// ---------------------------------------------------------------------------
+// Friction on a wall's faces.
+
+struct FaceRub {
+    double breakawayRatio = 0.0;  // largest tangential over normal force before it slid
+    double largestRatio = 0.0;    // the same over the whole drag
+    double slidingRatio = 0.0;    // mean tangential over mean normal force while it slid
+    double push = 0.0;            // the normal force it slid with
+};
+
+// The hand pressed onto the top of a solid box with about 5000 units by its
+// grip, then dragged along it at 10 px/s until it has broken free, and on
+// at 60 px/s.
+FaceRub RubAlongBox(const RateCase& rates, DWORD dwStatic, DWORD dwDynamic)
+{
+    ContactLoop loop(
+        [&](CKesDevice& device, EffectList& effects) {
+            auto pBox = std::make_unique<CKesEnclosure>();
+            const RECT rc{300, 300, 1500, 500};
+            pBox->Initialize(&device, &rc, -10000, -10000, 50, 50, 10000, 10000, 102, 0, nullptr, 0,
+                             0);
+            pBox->SetSurfaceFriction(dwStatic, dwDynamic);
+            pBox->Start(KES_INFINITE, 0, 0);
+            effects.push_back(std::move(pBox));
+        },
+        rates);
+    loop.SetGrip(kGripSpringNPerM, kLightGrip);
+    const Vec2 start{400, 290};
+    loop.Place(start, {});
+    loop.SetAnchor(Vec2{400, 300.0 + 5000.0 / kGripPerPixel}, {0, 0});
+    for (int i = 0; i < 1500; ++i) {
+        loop.Step();
+    }
+    const double x0 = loop.Position().x;
+    loop.SetAnchor(loop.Anchor(), {10, 0});
+    FaceRub r;
+    double sum = 0.0;
+    double sumPush = 0.0;
+    int n = 0;
+    bool bFast = false;
+    double normal = -loop.Force().y;
+    // It is held until it has stretched the stiction spring as far as the
+    // static cone reaches, and a little more.
+    const double window = 0.5 * 5000.0 / KesStictionStiffness(LimitsOf(rates)) + 10.0;
+    for (int i = 0; i < 12000; ++i) {
+        loop.Step();
+        const Vec2 f = loop.Force();
+        // In whole pixels the push steps by the wall's spring per pixel and
+        // a leaning hand rocks across a pixel: what it pushes with is the
+        // push over the last 50 ms.
+        normal += (-f.y - normal) * 0.02;
+        if (!(normal > 0.0)) {
+            continue;
+        }
+        const double ratio = std::fabs(f.x) / normal;
+        const double travel = loop.Position().x - x0;
+        r.largestRatio = std::max(r.largestRatio, ratio);
+        if (travel < window) {
+            r.breakawayRatio = std::max(r.breakawayRatio, ratio);
+            continue;
+        }
+        // Then faster than a hand sticks again at, so that it slides on.
+        if (loop.Anchor().x < loop.Position().x + 1000.0 && !bFast) {
+            loop.SetAnchor(loop.Anchor(), {60, 0});
+            bFast = true;
+        }
+        if (travel > window + 30.0) {
+            sum += std::fabs(f.x);
+            sumPush += normal;
+            ++n;
+        }
+    }
+    r.slidingRatio = sumPush > 0.0 ? sum / sumPush : 0.0;
+    r.push = n > 0 ? sumPush / n : 0.0;
+    return r;
+}
+
+// What the device gives a hand pressed into a solid disc's rim by a grip
+// that goes round it twice at 30 px/s, 20 px inside the rim: the work of
+// the second round, in microjoules.
+double WorkRoundRim(const RateCase& rates, DWORD dwStatic, DWORD dwDynamic)
+{
+    const Vec2 centre{400, 300};
+    ContactLoop loop(
+        [&](CKesDevice& device, EffectList& effects) {
+            auto pDisc = std::make_unique<CKesEllipse>();
+            pDisc->Initialize(&device, 200, 200, -10000, 98, 10000, 102, 0, POINT{400, 300},
+                              nullptr, 0, 0);
+            pDisc->SetSurfaceFriction(dwStatic, dwDynamic);
+            pDisc->Start(KES_INFINITE, 0, 0);
+            effects.push_back(std::move(pDisc));
+        },
+        rates);
+    loop.SetGrip(kGripSpringNPerM, kLightGrip);
+    const double radius = 80.0;
+    const double speed = 30.0;
+    const double omega = speed / radius;
+    loop.Place(centre + Vec2{0, -110}, {});
+    const auto anchorAt = [&](double angle) {
+        return centre + radius * Vec2{std::sin(angle), -std::cos(angle)};
+    };
+    loop.SetAnchor(anchorAt(0.0), {});
+    for (int i = 0; i < 1000; ++i) {
+        loop.Step();
+    }
+    const int perRound = static_cast<int>(std::lround(2.0 * std::numbers::pi / omega * 1000.0));
+    double workAfterOne = 0.0;
+    for (int i = 0; i < 2 * perRound; ++i) {
+        const double angle = omega * 1e-3 * (i + 1);
+        loop.SetAnchor(anchorAt(angle), speed * Vec2{std::cos(angle), std::sin(angle)});
+        loop.Step();
+        if (i + 1 == perRound) {
+            workAfterOne = loop.Work();
+        }
+    }
+    return (loop.Work() - workAfterOne) * kMicrojoulesPerUnitPixel;
+}
+
+class WallFrictionLoop : public ::testing::TestWithParam<RateCase> {};
+
+// A box's top with static 0.5 and dynamic 0.3: dragged along it, the hand
+// is held until the pull along the face is half its push, within 5 %, and
+// never pulled harder than that after. With both at 0.3 (no stiction to
+// set off stick-slip on the grip's spring) it slides held back by 0.3 of
+// its push, within 5 %.
+TEST_P(WallFrictionLoop, PullAlongTheFaceIsWithinTheCone)
+{
+    const RateCase& rates = GetParam();
+    const FaceRub sticky = RubAlongBox(rates, 500, 300);
+    const FaceRub smooth = RubAlongBox(rates, 300, 300);
+    char text[300];
+    std::snprintf(text, sizeof text,
+                  "box top, 0.5/0.3: breaks free at %.3f (%+.1f %%), at most %.3f after; "
+                  "0.3/0.3: at most %.3f before it slides on at %.3f (%+.1f %%) of a "
+                  "push of %.0f",
+                  sticky.breakawayRatio, 100.0 * (sticky.breakawayRatio / 0.5 - 1.0),
+                  sticky.largestRatio, smooth.breakawayRatio, smooth.slidingRatio,
+                  100.0 * (smooth.slidingRatio / 0.3 - 1.0), smooth.push);
+    Report("wall friction", rates, text);
+    EXPECT_NEAR(sticky.breakawayRatio, 0.5, 0.025) << text;
+    EXPECT_LE(sticky.largestRatio, 0.525) << text;
+    EXPECT_NEAR(smooth.slidingRatio, 0.3, 0.015) << text;
+}
+
+// Round a disc's rim twice: with friction the device takes energy out of
+// the hand on every round; without, it gives back about what it took.
+TEST_P(WallFrictionLoop, SlidingRoundARimNeverGainsEnergy)
+{
+    const RateCase& rates = GetParam();
+    const double rubbing = WorkRoundRim(rates, 500, 300);
+    const double smooth = WorkRoundRim(rates, 0, 0);
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "disc rim: work on the hand over a round %.1f uJ with friction 0.5/0.3, "
+                  "%.1f uJ without",
+                  rubbing, smooth);
+    Report("wall friction", rates, text);
+    EXPECT_LT(rubbing, 0.0) << text;
+    EXPECT_LT(rubbing, smooth) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, WallFrictionLoop, ::testing::ValuesIn(kRates), RateName);
+
 }  // namespace
