@@ -60,8 +60,11 @@ bool CKesMagnet::Describe(KesEffectModel& model) const
     model.wall = KesWallModel{};
     model.contact = KesMakeMagnet(p.dwTarget, p.lStiffness, p.dwPullOff);
     // The damping while snapped, shared out of the damper's budget by the
-    // pull-off force as a damper's is by its saturation.
-    model.inner = KesMakeDamper(p.dwDamping, p.dwPullOff, 0, 3, 1, 1);
+    // pull-off force as a damper's is by its saturation; a magnet that
+    // holds nothing damps nothing either.
+    model.inner = KesContactPlays(model.contact)
+                      ? KesMakeDamper(p.dwDamping, p.dwPullOff, 0, 3, 1, 1)
+                      : KesConditionModel{};
     model.target = KesMagnetPlacement(p.rc);
     model.durationNs = PlayTimeNs(p.dwDuration);
     return true;

@@ -345,6 +345,49 @@ TEST(MaterialsBlend, StrengthsMoveAndPlacesStay)
     EXPECT_DOUBLE_EQ(springTo.contact.spring.dSaturation, 1500.0);
 }
 
+// The effect classes describe what the engine renders: a magnet with its
+// damping (none when it holds nothing), a spring, a patch.
+TEST(MaterialsDescribe, EffectsGiveTheirModels)
+{
+    CKesDevice device;
+    device.Core()->Open();
+    CKesMagnet magnet;
+    magnet.Initialize(&device, CKesMagnet::Params{CKesMagnet::KES_MAGNET_RECT,
+                                                  RECT{10, 20, 110, 70}, 2000, 3000, 4000, 0});
+    KesEffectModel m;
+    ASSERT_TRUE(magnet.Describe(m));
+    EXPECT_EQ(m.contact.kind, KesContactModel::Kind::Magnet);
+    EXPECT_EQ(m.contact.magnet.target, KesMagnetModel::Target::Rect);
+    EXPECT_DOUBLE_EQ(m.contact.magnet.dStiffness, 200.0);
+    EXPECT_DOUBLE_EQ(m.target.x1, 110.0);
+    EXPECT_EQ(m.inner.kind, KesConditionModel::Kind::Damper);
+    EXPECT_DOUBLE_EQ(m.inner.damper.dGainPerSpeedX, 4.0);
+    const RECT moved{20, 30, 120, 80};
+    magnet.ChangeRect(&moved);
+    ASSERT_TRUE(magnet.Describe(m));
+    EXPECT_DOUBLE_EQ(m.target.x0, 20.0);
+    CKesMagnet off;
+    off.Initialize(&device, CKesMagnet::Params{0, RECT{0, 0, 10, 10}, 0, 0, 4000, 0});
+    ASSERT_TRUE(off.Describe(m));
+    EXPECT_FALSE(KesEffectPlays(m)) << "an Off magnet damps nothing";
+
+    CKesSpring spring;
+    spring.Initialize(&device, CKesSpring::Params{POINT{5, 6}, 1000, 2000, 0});
+    spring.ChangeAnchor(POINT{7, 8});
+    ASSERT_TRUE(spring.Describe(m));
+    EXPECT_EQ(m.contact.kind, KesContactModel::Kind::Spring);
+    EXPECT_DOUBLE_EQ(m.target.x0, 7.0);
+    EXPECT_DOUBLE_EQ(m.contact.spring.dSaturation, 2000.0);
+
+    CKesFriction friction;
+    friction.Initialize(&device, CKesFriction::Params{2000, 500, 0});
+    KesConditionModel c;
+    ASSERT_TRUE(friction.DescribeCondition(c));
+    EXPECT_EQ(c.kind, KesConditionModel::Kind::Friction);
+    EXPECT_DOUBLE_EQ(c.friction.dStatic, 2000.0);
+    EXPECT_DOUBLE_EQ(c.friction.dDynamic, 500.0);
+}
+
 // A magnet made anew at a lower strength in the same place (a change of
 // force level) takes the old one's place at once: a hand held on it by a
 // grip that pulls 5 px off is never let go, though new effects ramp in
