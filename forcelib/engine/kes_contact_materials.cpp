@@ -264,8 +264,8 @@ KesForce KesFrictionForce(const KesFrictionModel& f, const KesProbe& probe,
     double dy = state.stuck.y - p.y;
     double r = Len(dx, dy);
     // The stiction spring reaches the static force fs/k from the stuck
-    // point and holds with it for one pixel more: a hand pulled past that
-    // is moving, and slides.
+    // point and holds with it for kKesBreakPixels more: a hand pulled past
+    // that is moving, and slides.
     if (!state.bSliding && r > fs / k + kKesBreakPixels) {
         state.bSliding = true;
         state.dStillFor = 0.0;
