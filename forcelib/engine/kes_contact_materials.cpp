@@ -301,6 +301,13 @@ void KesConditionLeft(KesProxyState& state)
     state.bSliding = false;
 }
 
+void KesForgetMaterials(KesProxyState& state)
+{
+    KesConditionLeft(state);
+    state.bFaceHeld = false;
+    state.bFaceSliding = false;
+}
+
 void KesContactTracked(const KesEffectModel& model, const KesPlacement& at, const KesProbe& probe,
                        const KesRenderLimits& limits, KesEffectOutput& out, bool& bInside)
 {

@@ -56,6 +56,9 @@ KesForce KesFrictionForce(const KesFrictionModel& friction, const KesProbe& prob
 // the hand was stuck, so that it sticks afresh where it comes back in.
 void KesConditionLeft(KesProxyState& state);
 
+// A state as fresh as a new one as far as the materials can tell.
+void KesForgetMaterials(KesProxyState& state);
+
 // A magnet or a spring (model.contact): its force in out.wall (with no
 // proxy: it is no wall), and bInside while a magnet holds the hand, where
 // its damping (model.inner) plays.

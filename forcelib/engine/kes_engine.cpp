@@ -823,7 +823,18 @@ KesForce KesEvaluateTotal(const KesSnapshot& snapshot, const KesProbe& probe)
     t_tracks.resize(n);
     KesTrackedEffect* pTracks = t_tracks.data();
     for (std::size_t i = 0; i < n; ++i) {
-        pTracks[i].proxy = KesProxyState{};
+        // Forgotten field by field: every other field is read only once
+        // these say it holds something, and the force map asks for this
+        // at every pixel of its picture.
+        KesProxyState& state = pTracks[i].proxy;
+        state.bKnown = false;
+        state.bContact = false;
+        for (int axis = 0; axis < 2; ++axis) {
+            state.damperSeen[axis] = 0;
+            state.damperSpeed[axis] = 0.0;
+            state.damperImpulse[axis] = 0.0;
+        }
+        KesForgetMaterials(state);
         pTracks[i].dGain = 1.0;
         pTracks[i].at = snapshot.effects[i].target;
     }
