@@ -259,7 +259,10 @@ KesForce KesFrictionForce(const KesFrictionModel& f, const KesProbe& probe,
         state.dStillFor = 0.0;
         return {};
     }
-    const double k = KesStictionStiffness(limits);
+    // In whole pixels the spring steps by k at every pixel: a step that is
+    // a large share of the static force rocks a hand held just below it
+    // out of its place, so a weak patch gets a softer spring.
+    const double k = std::min(KesStictionStiffness(limits), fs / kKesStictionReachPixels);
     double dx = state.stuck.x - p.x;
     double dy = state.stuck.y - p.y;
     double r = Len(dx, dy);

@@ -21,6 +21,9 @@ constexpr double kKesFrictionStickSpeed = 20.0;
 constexpr double kKesBreakPixels = 2.0;
 // How long a wall's push is smoothed over for its friction cone, seconds.
 constexpr double kKesFacePushSeconds = 0.05;
+// A patch's stiction spring reaches its static force no nearer than this
+// many pixels from the stuck point.
+constexpr double kKesStictionReachPixels = 4.0;
 // A magnet holds with its pull-off force for this many pixels past its
 // snap distance, for the same reason.
 constexpr double kKesMagnetHoldPixels = 1.0;

@@ -41,7 +41,7 @@ void Report(const char* what, const RateCase& rates, const std::string& figures)
 
 struct StickSlip {
     double breakaway = 0.0;     // the largest force before the hand first slid
-    double gripAtBreak = 0.0;   // the grip's pull when the hand broke free
+    double gripAtBreak = 0.0;   // the grip's pull (over 50 ms) when the hand broke free
     double slid = 0.0;          // how far it went in the 3 s after breaking free
     double slidingForce = 0.0;  // mean force while it slid (after the first 50 ms)
     int nBreaks = 0;            // how often it broke free
@@ -75,14 +75,18 @@ StickSlip PullThroughPatch(const RateCase& rates, DWORD dwStatic, DWORD dwDynami
     int n = 0;
     bool bStuck = true;
     double lastForce = 0.0;
+    double grip = 0.0;
     for (int i = 0; i < 12000; ++i) {
         loop.Step();
         const double travel = loop.Position().x - start.x;
         const double force = Norm(loop.Force());
+        // The grip's pull over the last 50 ms: a stuck hand rocks across a
+        // pixel of the stiction spring, and its pull with it.
+        grip += (loop.Grip().x - grip) * 0.02;
         if (brokeAt < 0.0) {
             if (travel > breakTravel) {
                 brokeAt = loop.Seconds();
-                r.gripAtBreak = loop.Grip().x;
+                r.gripAtBreak = grip;
                 r.nBreaks = 1;
                 bStuck = false;
             } else {
@@ -116,13 +120,15 @@ StickSlip PullThroughPatch(const RateCase& rates, DWORD dwStatic, DWORD dwDynami
 
 class StickSlipLoop : public ::testing::TestWithParam<RateCase> {};
 
-// A patch with high stiction (3000 static, 1500 dynamic) and one with low
-// stiction (1200, 1000): the hand stays put while the grip pulls less than
+// A patch with high stiction (3000 static, 1500 dynamic), one with low
+// stiction (1200, 1000) and a weak one (600, 300, as at a low strength
+// level): the hand stays put while the grip pulls less than
 // the static force, breaks free within 5 % of it, and then slides.
 TEST_P(StickSlipLoop, BreaksFreeAtTheStaticForce)
 {
     const RateCase& rates = GetParam();
-    for (const auto& [dwStatic, dwDynamic] : {std::pair<DWORD, DWORD>{3000, 1500}, {1200, 1000}}) {
+    for (const auto& [dwStatic, dwDynamic] :
+         {std::pair<DWORD, DWORD>{3000, 1500}, {1200, 1000}, {600, 300}}) {
         const StickSlip r = PullThroughPatch(rates, dwStatic, dwDynamic);
         char text[200];
         std::snprintf(text, sizeof text,
@@ -225,31 +231,37 @@ TEST_P(SnapLoop, SnapsWithinReachAndLetsGoAtThePullOff)
         {"rim", CKesMagnet::KES_MAGNET_ELLIPSE, {300, 250, 500, 350}, {400, 250}, {0, -1}},
         {"outline", CKesMagnet::KES_MAGNET_RECT, {300, 250, 500, 350}, {500, 300}, {1, 0}},
     };
-    for (const Case& c : cases) {
-        CKesMagnet::Params params;
-        params.dwTarget = c.dwTarget;
-        params.rc = c.rc;
-        params.lStiffness = 2000;
-        params.dwPullOff = 3000;
-        params.dwDamping = 2000;
-        const Snap r = SnapAndPullOff(rates, params, c.target, c.outward);
-        KesMagnetModel model;
-        model.dStiffness = 200.0;
-        model.dPullOff = 3000.0;
-        const double pullOff = KesMagnetPullOff(model, LimitsOf(rates));
-        char text[200];
-        std::snprintf(text, sizeof text,
-                      "%s: snapped with the grip %.1f px out (reach 15), held %.2f px p-p, "
-                      "let go at %.0f of %.0f (%+.1f %%)",
-                      c.name, r.snappedAt, r.peakToPeak, r.releaseForce, pullOff,
-                      100.0 * (r.releaseForce / pullOff - 1.0));
-        Report("snap", rates, text);
-        // The hand jumps ahead of the grip once the pull reaches it: within
-        // the reach, and no further out than the grip's own stretch lets it.
-        EXPECT_GT(r.snappedAt, 0.0) << text;
-        EXPECT_LE(r.snappedAt, 15.0 + kKesMagnetHoldPixels + 0.5) << text;
-        EXPECT_LE(r.peakToPeak, 1.0) << text;
-        EXPECT_NEAR(r.releaseForce, pullOff, 0.05 * pullOff) << text;
+    // At full strength, and as a low strength level scales it (the same
+    // reach, a quarter of the force).
+    for (const auto& [lStiffness, dwPullOff] :
+         {std::pair<LONG, DWORD>{2000, 3000}, std::pair<LONG, DWORD>{500, 750}}) {
+        for (const Case& c : cases) {
+            CKesMagnet::Params params;
+            params.dwTarget = c.dwTarget;
+            params.rc = c.rc;
+            params.lStiffness = lStiffness;
+            params.dwPullOff = dwPullOff;
+            params.dwDamping = 2000;
+            const Snap r = SnapAndPullOff(rates, params, c.target, c.outward);
+            KesMagnetModel model;
+            model.dStiffness = 0.1 * lStiffness;
+            model.dPullOff = dwPullOff;
+            const double pullOff = KesMagnetPullOff(model, LimitsOf(rates));
+            char text[200];
+            std::snprintf(
+                text, sizeof text,
+                "%s %ld/%u: snapped with the grip %.1f px out (reach 15), held %.2f px p-p, "
+                "let go at %.0f of %.0f (%+.1f %%)",
+                c.name, static_cast<long>(lStiffness), dwPullOff, r.snappedAt, r.peakToPeak,
+                r.releaseForce, pullOff, 100.0 * (r.releaseForce / pullOff - 1.0));
+            Report("snap", rates, text);
+            // The hand jumps ahead of the grip once the pull reaches it: within
+            // the reach, and no further out than the grip's own stretch lets it.
+            EXPECT_GT(r.snappedAt, 0.0) << text;
+            EXPECT_LE(r.snappedAt, 15.0 + kKesMagnetHoldPixels + 0.5) << text;
+            EXPECT_LE(r.peakToPeak, 1.0) << text;
+            EXPECT_NEAR(r.releaseForce, pullOff, 0.05 * pullOff) << text;
+        }
     }
 }
 
