@@ -1,10 +1,10 @@
 // The materials against the simulated hand (0.1 kg on a 300 N/m grip,
-// whole pixels) at 1 kHz, with forces sent at 250 Hz and with positions
-// reported at 125 Hz: a friction patch sticks and breaks free at its
-// static force, a magnet snaps the hand in within its snap distance and
-// lets go at its pull-off force, a wall's friction holds within its cone
-// and takes energy out of a hand sliding round a rim, and a spring holds
-// a lightly gripped hand still and gives back no more than it stored.
+// whole pixels) at 1 kHz (ticking, and resting as the program runs it),
+// with forces sent at 250 Hz and with positions reported at 125 Hz: a friction patch sticks and
+// breaks free at its static force, a magnet snaps the hand in within its snap distance and lets go
+// at its pull-off force, a wall's friction holds within its cone and takes energy out of a hand
+// sliding round a rim, and a spring holds a lightly gripped hand still and gives back no more than
+// it stored.
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ namespace {
 
 using namespace handloop;
 
-const RateCase kRates[] = {kTicking, kOutput250, kPosition125};
+const RateCase kRates[] = {kTicking, kResting, kOutput250, kPosition125};
 
 std::string RateName(const ::testing::TestParamInfo<RateCase>& info) { return info.param.name; }
 
