@@ -25,7 +25,8 @@ constexpr double kKesFacePushSeconds = 0.05;
 // many pixels from the stuck point.
 constexpr double kKesStictionReachPixels = 4.0;
 // A magnet holds with its pull-off force for this many pixels past its
-// snap distance, for the same reason.
+// snap distance: a pull that ended there would let go as much as a
+// pixel's spring below the pull-off force.
 constexpr double kKesMagnetHoldPixels = 1.0;
 
 // The models, made from the effects' parameters.
