@@ -1,5 +1,7 @@
 #include "forcelib/effects/kes_materials.h"
 
+#include "forcelib/engine/kes_contact_materials.h"
+
 int CKesFriction::Initialize(CKesDevice* pDevice, const Params& params)
 {
     m_params = params;
@@ -8,7 +10,11 @@ int CKesFriction::Initialize(CKesDevice* pDevice, const Params& params)
     return result;
 }
 
-bool CKesFriction::DescribeCondition(KesConditionModel& /*model*/) const { return false; }
+bool CKesFriction::DescribeCondition(KesConditionModel& model) const
+{
+    model = KesMakeFriction(m_params.dwStaticForce, m_params.dwDynamicForce);
+    return true;
+}
 
 int CKesVibration::Initialize(CKesDevice* pDevice, const Params& params)
 {
@@ -47,7 +53,22 @@ int CKesMagnet::ChangeRect(const RECT* pRect)
     return IsInitialized() ? 1 : 0;
 }
 
-bool CKesMagnet::Describe(KesEffectModel& /*model*/) const { return false; }
+bool CKesMagnet::Describe(KesEffectModel& model) const
+{
+    const Params& p = m_params;
+    model.id = Id();
+    model.wall = KesWallModel{};
+    model.contact = KesMakeMagnet(p.dwTarget, p.lStiffness, p.dwPullOff);
+    // The damping while snapped, shared out of the damper's budget by the
+    // pull-off force as a damper's is by its saturation; a magnet that
+    // holds nothing damps nothing either.
+    model.inner = KesContactPlays(model.contact)
+                      ? KesMakeDamper(p.dwDamping, p.dwPullOff, 0, 3, 1, 1)
+                      : KesConditionModel{};
+    model.target = KesMagnetPlacement(p.rc);
+    model.durationNs = PlayTimeNs(p.dwDuration);
+    return true;
+}
 
 int CKesSpring::Initialize(CKesDevice* pDevice, const Params& params)
 {
@@ -64,4 +85,14 @@ int CKesSpring::ChangeAnchor(POINT ptAnchor)
     return IsInitialized() ? 1 : 0;
 }
 
-bool CKesSpring::Describe(KesEffectModel& /*model*/) const { return false; }
+bool CKesSpring::Describe(KesEffectModel& model) const
+{
+    const Params& p = m_params;
+    model.id = Id();
+    model.wall = KesWallModel{};
+    model.contact = KesMakeSpring(p.lStiffness, p.dwSaturation);
+    model.inner = KesConditionModel{};
+    model.target = KesSpringPlacement(p.ptAnchor);
+    model.durationNs = PlayTimeNs(p.dwDuration);
+    return true;
+}

@@ -102,7 +102,8 @@ private:
 
 // A magnet: a damped spring toward the nearest point of its target (a
 // point, an ellipse's rim or a rectangle's outline) that reaches as far as
-// the pull-off force over the stiffness and lets go there.
+// the pull-off force over the stiffness and lets go there (holding with
+// the pull-off force for one pixel more).
 class CKesMagnet : public CKesEffect {
 public:
     enum Target : DWORD {

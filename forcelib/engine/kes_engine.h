@@ -77,6 +77,23 @@ struct KesProxyState {
     std::uint32_t damperSeen[2] = {0, 0};
     double damperSpeed[2] = {0.0, 0.0};
     double damperImpulse[2] = {0.0, 0.0};
+    // Friction (kes_contact_materials.h). Over a patch: the point the hand
+    // is stuck to, whether it slides, and how long it has not dragged that
+    // point along. On a wall's face: where on the face the proxy is held
+    // (from the wall's placement), whether it slides, how long it has not
+    // been dragged, the face and probe of the tick it was last seen, and
+    // the push the friction cone is reckoned from.
+    bool bStuckKnown = false;
+    bool bSliding = false;
+    KesPoint stuck;
+    double dStillFor = 0.0;
+    bool bFaceHeld = false;
+    bool bFaceSliding = false;
+    std::uint8_t heldFace = 0;
+    KesPoint faceHeld;
+    KesPoint faceProbe;
+    double dFaceStillFor = 0.0;
+    double dFacePush = 0.0;  // the wall's push, smoothed
 };
 
 // What one effect gives at one tick, with its wall's proxy.

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "forcelib/engine/kes_contact_materials.h"
 #include "platform/pointer_source.h"
 
 namespace {
@@ -357,8 +358,9 @@ bool TakesOver(const KesEffectModel& old, const KesEffectModel& model)
 {
     const KesPlacement& a = old.target;
     const KesPlacement& b = model.target;
-    return model.wall.kind != KesWallModel::Kind::None && a.x0 == b.x0 && a.y0 == b.y0 &&
-           a.x1 == b.x1 && a.y1 == b.y1 && KesSameOutline(old.wall, model.wall) &&
+    return (model.wall.kind != KesWallModel::Kind::None || KesSameContact(old, model)) &&
+           a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1 &&
+           KesSameOutline(old.wall, model.wall) &&
            (KesSameFaces(old.wall, model.wall) || !KesWallPushes(model.wall));
 }
 
