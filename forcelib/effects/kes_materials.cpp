@@ -90,7 +90,7 @@ bool CKesSpring::Describe(KesEffectModel& model) const
     const Params& p = m_params;
     model.id = Id();
     model.wall = KesWallModel{};
-    model.contact = KesMakeSpring(p.lStiffness, p.dwSaturation);
+    model.contact = KesMakeSpring(p.lStiffness, p.dwSaturation, p.dwReach);
     model.inner = KesConditionModel{};
     model.target = KesSpringPlacement(p.ptAnchor);
     model.durationNs = PlayTimeNs(p.dwDuration);

@@ -139,6 +139,9 @@ public:
         LONG lStiffness = 0;     // as a wall's
         DWORD dwSaturation = 0;  // largest force
         DWORD dwDuration = 0;    // milliseconds; 0 plays until deleted
+        // How far from the anchor the band reaches, in pixels; 0: everywhere.
+        // It lets go gently over the last kKesSpringFadePixels.
+        DWORD dwReach = 0;
     };
 
     int Initialize(CKesDevice* pDevice, const Params& params);

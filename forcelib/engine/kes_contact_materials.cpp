@@ -209,12 +209,13 @@ KesPlacement KesMagnetPlacement(const RECT& rc)
                         static_cast<double>(rc.right), static_cast<double>(rc.bottom)};
 }
 
-KesContactModel KesMakeSpring(LONG lStiffness, DWORD dwSaturation)
+KesContactModel KesMakeSpring(LONG lStiffness, DWORD dwSaturation, DWORD dwReach)
 {
     KesContactModel c;
     c.kind = KesContactModel::Kind::Spring;
     c.spring.dStiffness = Abs(lStiffness) * kKesWallGainPerPixel;
     c.spring.dSaturation = dwSaturation;
+    c.spring.dReach = dwReach;
     return c;
 }
 
@@ -323,9 +324,21 @@ void KesContactTracked(const KesEffectModel& model, const KesPlacement& at, cons
         MagnetTracked(c.magnet, at, probe, limits, out, bInside);
         break;
     case KesContactModel::Kind::Spring: {
+        // Within its reach, letting go over the last few pixels of it.
+        double share = 1.0;
+        if (c.spring.dReach > 0.0) {
+            const double d = Len(probe.x - at.x0, probe.y - at.y0);
+            const double fade = std::min(kKesSpringFadePixels, c.spring.dReach);
+            share = std::clamp((c.spring.dReach - d) / fade, 0.0, 1.0);
+            if (!(share > 0.0)) {
+                break;
+            }
+        }
         const double spring = std::min(c.spring.dStiffness, KesSpringStiffnessMax(limits));
         out.wall =
             TwoSidedSpring(KesPoint{at.x0, at.y0}, probe, spring, c.spring.dSaturation, limits);
+        out.wall.x *= share;
+        out.wall.y *= share;
         break;
     }
     }

@@ -34,7 +34,11 @@ KesConditionModel KesMakeFriction(DWORD dwStaticForce, DWORD dwDynamicForce);
 // A magnet toward the centre (0), the ellipse (1) or the outline (2) of rc.
 KesContactModel KesMakeMagnet(DWORD dwTarget, LONG lStiffness, DWORD dwPullOff);
 KesPlacement KesMagnetPlacement(const RECT& rc);
-KesContactModel KesMakeSpring(LONG lStiffness, DWORD dwSaturation);
+KesContactModel KesMakeSpring(LONG lStiffness, DWORD dwSaturation, DWORD dwReach = 0);
+// A spring with a reach lets go over this many pixels before it: its pull
+// falls to nothing along the radius, so it stays a central force and does
+// no work round a closed path.
+constexpr double kKesSpringFadePixels = 8.0;
 KesPlacement KesSpringPlacement(POINT ptAnchor);
 
 // The damping of the lightest grip a spring must stay still with (0.5

@@ -90,6 +90,7 @@ struct KesMagnetModel {
 struct KesSpringModel {
     double dStiffness = 0.0;  // force units per pixel
     double dSaturation = 0.0;
+    double dReach = 0.0;  // pixels from the anchor; 0: everywhere
 };
 
 // An effect with a place of its own that is no wall.

@@ -320,6 +320,51 @@ TEST(SpringField, PullsTowardTheAnchorUpToItsSaturation)
     EXPECT_FALSE(KesEffectPlays(m));
 }
 
+TEST(SpringField, WithAReachLetsGoAlongTheRadiusAndDoesNoWorkRoundALoop)
+{
+    KesEffectModel m;
+    m.contact = KesMakeSpring(1000, 3000, 70);  // 100 units/px, saturated from 30 px
+    m.target = KesSpringPlacement(POINT{0, 0});
+    const auto at = [&m](double x, double y) {
+        KesProbe probe;
+        probe.x = x;
+        probe.y = y;
+        return KesEvaluate(m, m.target, probe);
+    };
+    // Full pull up to the fade, none from the reach on, in between falling
+    // along the radius.
+    const struct {
+        double r;
+        double want;
+    } rows[] = {{10.0, 1000.0}, {62.0, 3000.0}, {66.0, 1500.0}, {70.0, 0.0}, {200.0, 0.0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.r);
+        const double c = std::cos(0.3);
+        const double s = std::sin(0.3);
+        const KesForce f = at(row.r * c, row.r * s);
+        EXPECT_NEAR(Len(f), row.want, 1e-6);
+        // Toward the anchor: a central force.
+        EXPECT_NEAR(f.x * s - f.y * c, 0.0, 1e-6);
+    }
+    // Round a square that crosses the reach: the work the field does sums
+    // to nothing.
+    double work = 0.0;
+    const double corners[5][2] = {{0, 0}, {90, 0}, {90, 90}, {0, 90}, {0, 0}};
+    for (int k = 0; k < 4; ++k) {
+        const int n = 4000;
+        for (int i = 0; i < n; ++i) {
+            const double t = (i + 0.5) / n;
+            const double x = corners[k][0] + t * (corners[k + 1][0] - corners[k][0]);
+            const double y = corners[k][1] + t * (corners[k + 1][1] - corners[k][1]);
+            const KesForce f = at(x, y);
+            work += (f.x * (corners[k + 1][0] - corners[k][0]) +
+                     f.y * (corners[k + 1][1] - corners[k][1])) /
+                    n;
+        }
+    }
+    EXPECT_NEAR(work, 0.0, 1.0) << "units x px, against some 10^5 each way";
+}
+
 // ---------------------------------------------------------------------------
 // Strength levels and hand-over.
 
