@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "forcelib/engine/kes_field_materials.h"
+
 namespace {
 
 // The length of a vector. Pixels and forces never come near the range where
@@ -124,7 +126,7 @@ KesForce DamperTracked(const KesDamperModel& d, double gx, double gy, const KesP
 
 KesForce ConditionForce(const KesConditionModel& cond, const KesProbe& probe,
                         const KesPlacement* pBounds, const KesRenderLimits& limits,
-                        KesProxyState& state)
+                        KesProxyState& state, const KesEffectOutput& wall)
 {
     KesForce force;
     switch (cond.kind) {
@@ -156,8 +158,11 @@ KesForce ConditionForce(const KesConditionModel& cond, const KesProbe& probe,
     case KesConditionModel::Kind::Friction:
         break;
     case KesConditionModel::Kind::Vibration:
+        force = KesVibrationForce(cond.vibration, probe, limits, state);
         break;
     case KesConditionModel::Kind::Texture:
+        force = KesTextureForce(cond.texture, probe, pBounds, Len(wall.wall.x, wall.wall.y),
+                                wall.dSaturation, limits);
         break;
     case KesConditionModel::Kind::Grid: {
         const bool bBounded = pBounds != nullptr;
@@ -676,6 +681,7 @@ KesRenderLimits KesLimitsForRates(double dOutputRateHz, double dProbeRateHz)
     limits.dStiffnessMax =
         std::min({kKesStiffnessPerHz * kKesReferenceRateHz, fromProbe, fromOutput});
     limits.dDamperGainMax = kKesDamperGainPerHz * std::min(output, probe);
+    limits.dOutputPeriod = 1.0 / output;
     return limits;
 }
 
@@ -775,7 +781,7 @@ void EvaluateInto(const KesEffectModel& model, const KesPlacement& placement, co
     state.bKnown = true;
     state.lastProbe = KesPoint{probe.x, probe.y};
     if (bInside && model.inner.kind != KesConditionModel::Kind::None) {
-        out.inner = ConditionForce(model.inner, probe, pBounds, limits, state);
+        out.inner = ConditionForce(model.inner, probe, pBounds, limits, state, out);
     }
 }
 
@@ -976,8 +982,10 @@ bool KesEffectPlays(const KesEffectModel& model)
     case KesConditionModel::Kind::Friction:
         break;
     case KesConditionModel::Kind::Vibration:
+        bCondition = KesFieldConditionPlays(c);
         break;
     case KesConditionModel::Kind::Texture:
+        bCondition = KesFieldConditionPlays(c);
         break;
     }
     return bCondition || (model.wall.kind != KesWallModel::Kind::None && CanPush(model.wall));
@@ -1052,5 +1060,7 @@ void KesBlendStrengths(KesEffectModel& to, const KesEffectModel& from, double w)
     } else if (c.kind == KesConditionModel::Kind::Grid) {
         BlendGridAxis(c.gridX, f.gridX, w);
         BlendGridAxis(c.gridY, f.gridY, w);
+    } else {
+        KesBlendFieldStrengths(c, f, w);
     }
 }

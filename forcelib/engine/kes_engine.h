@@ -43,6 +43,9 @@ struct KesRenderLimits {
     double dPeriod = 1.0 / kKesReferenceRateHz;  // seconds between outputs
     double dStiffnessMax = kKesStiffnessPerHz * kKesReferenceRateHz;
     double dDamperGainMax = kKesDamperGainPerHz * kKesReferenceRateHz;
+    // Seconds between force updates reaching the device (a vibration's
+    // frequency is capped by it).
+    double dOutputPeriod = 1.0 / kKesReferenceRateHz;
 };
 // The limits for a device whose forces are updated dOutputRateHz times a
 // second and whose position is reported dProbeRateHz times a second; a rate
@@ -77,6 +80,12 @@ struct KesProxyState {
     std::uint32_t damperSeen[2] = {0, 0};
     double damperSpeed[2] = {0.0, 0.0};
     double damperImpulse[2] = {0.0, 0.0};
+    // A vibration across the motion: where the probe was when the direction
+    // of motion was last taken, and the direction the vibration goes (along
+    // x until the probe first moves).
+    bool bTrail = false;
+    KesPoint trail;
+    KesPoint across{1.0, 0.0};
 };
 
 // What one effect gives at one tick, with its wall's proxy.
