@@ -162,7 +162,7 @@ KesForce ConditionForce(const KesConditionModel& cond, const KesProbe& probe,
         break;
     case KesConditionModel::Kind::Texture:
         force = KesTextureForce(cond.texture, probe, pBounds, Len(wall.wall.x, wall.wall.y),
-                                wall.dSaturation, limits);
+                                wall.dSaturation, limits, state);
         break;
     case KesConditionModel::Kind::Grid: {
         const bool bBounded = pBounds != nullptr;

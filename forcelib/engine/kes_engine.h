@@ -86,6 +86,16 @@ struct KesProxyState {
     bool bTrail = false;
     KesPoint trail;
     KesPoint across{1.0, 0.0};
+    KesPoint trailMean;  // the probe's path, smoothed over a few cycles
+    // A texture's energy account: where the probe was at the last tick, the
+    // force the texture gave there and the force its field has there, and
+    // how much more work the texture has done than its field would have.
+    bool bTextureKnown = false;
+    KesPoint textureAt;
+    KesForce textureGiven;
+    KesForce textureField;
+    double textureExcess = 0.0;
+    double textureTime = 0.0;  // the probe's time at the last tick
 };
 
 // What one effect gives at one tick, with its wall's proxy.

@@ -14,9 +14,12 @@ double ValidRate(double rate)
 }
 
 // How far the probe must have gone before its path gives the direction of
-// its motion, in pixels: far enough that a vibration's own shaking of the
-// hand (well under a pixel) never turns it.
-constexpr double kKesTrailPixels = 3.0;
+// its motion, in pixels: far enough that what is left of a vibration's own
+// shaking of the hand never turns it far.
+constexpr double kKesTrailPixels = 8.0;
+// How many of a vibration's cycles the probe's path is smoothed over before
+// its direction is taken.
+constexpr double kKesTrailCycles = 2.0;
 
 // A height as the texture uses it: within 0..1, anything undefined as 0.
 double Height(const KesHeightMap& map, int i, int j)
@@ -107,15 +110,20 @@ KesTextureFieldPtr KesMakeTextureField(const KesHeightMapPtr& pMap)
         return static_cast<std::size_t>(j) * static_cast<std::size_t>(w) +
                static_cast<std::size_t>(i);
     };
+    // Each slope lies between two centres, where the heights' own slope is
+    // their difference: slopeX[i] half way from centre i to centre i + 1,
+    // slopeY[j] half way from row j to row j + 1. Interpolated between
+    // these the slope is continuous, and even the finest detail (every
+    // other texel high) is felt, which slopes taken across two texels lose.
     for (int j = 0; j < h; ++j) {
         for (int i = 0; i < w; ++i) {
-            pField->slopeX[at(i, j)] = static_cast<float>(
-                0.5 * (Height(map, Wrap(i + 1, w), j) - Height(map, Wrap(i - 1, w), j)));
-            pField->slopeY[at(i, j)] = static_cast<float>(
-                0.5 * (Height(map, i, Wrap(j + 1, h)) - Height(map, i, Wrap(j - 1, h))));
+            pField->slopeX[at(i, j)] =
+                static_cast<float>(Height(map, Wrap(i + 1, w), j) - Height(map, i, j));
+            pField->slopeY[at(i, j)] =
+                static_cast<float>(Height(map, i, Wrap(j + 1, h)) - Height(map, i, j));
         }
     }
-    // Between four centres the slope is interpolated bilinearly, so its
+    // Between four of its points a slope is interpolated bilinearly, so its
     // change per texel along each axis is at most the larger of the two
     // differences along that axis; the field's stiffness (the norm of the
     // slope's derivative) is at most their root sum of squares.
@@ -200,30 +208,37 @@ KesForce KesVibrationForce(const KesVibrationModel& vibration, const KesProbe& p
     if (!(f > 0.0) || !std::isfinite(probe.time)) {
         return {};
     }
-    double ux = vibration.dirX;
-    double uy = vibration.dirY;
-    if (vibration.bAcrossMotion) {
-        // Across the path the probe took over the last few pixels; while it
-        // is still, across the way it last went.
-        if (!state.bTrail) {
-            state.bTrail = true;
-            state.trail = KesPoint{probe.x, probe.y};
-        }
-        const double dx = probe.x - state.trail.x;
-        const double dy = probe.y - state.trail.y;
-        const double gone = Len(dx, dy);
-        if (gone >= kKesTrailPixels) {
-            state.across = KesPoint{-dy / gone, dx / gone};
-            state.trail = KesPoint{probe.x, probe.y};
-        }
-        ux = state.across.x;
-        uy = state.across.y;
-    }
     // The force is held for an output period: it is taken at the middle of
     // that period, so the held steps are centred on the wave, and a sine is
     // raised by what the hold takes from its fundamental (sinc(f T)).
     const double cycles = f * (probe.time + 0.5 * period);
     const double phase = cycles - std::floor(cycles);
+    double ux = vibration.dirX;
+    double uy = vibration.dirY;
+    if (vibration.bAcrossMotion) {
+        // Across the path the probe took over the last few pixels; while it
+        // is still, across the way it last went. The vibration shakes the
+        // hand itself, at its own period: the path is smoothed over
+        // kKesTrailCycles of them, which leaves a small part of that
+        // shaking, before it is looked at.
+        const KesPoint at{probe.x, probe.y};
+        if (!state.bTrail) {
+            state.bTrail = true;
+            state.trail = state.trailMean = at;
+        }
+        const double share = std::min(1.0, probe.dt * f / kKesTrailCycles);
+        state.trailMean.x += (at.x - state.trailMean.x) * share;
+        state.trailMean.y += (at.y - state.trailMean.y) * share;
+        const double dx = state.trailMean.x - state.trail.x;
+        const double dy = state.trailMean.y - state.trail.y;
+        const double gone = Len(dx, dy);
+        if (gone >= kKesTrailPixels) {
+            state.across = KesPoint{-dy / gone, dx / gone};
+            state.trail = state.trailMean;
+        }
+        ux = state.across.x;
+        uy = state.across.y;
+    }
     double s = 0.0;
     switch (vibration.wave) {
     case KesVibrationModel::Wave::Sine: {
@@ -242,10 +257,15 @@ KesForce KesVibrationForce(const KesVibrationModel& vibration, const KesProbe& p
     return KesForce{vibration.dMagnitude * s * ux, vibration.dMagnitude * s * uy};
 }
 
-KesForce KesTextureForce(const KesTextureModel& texture, const KesProbe& probe,
-                         const KesPlacement* pBounds, double dWallPush, double dWallSaturation,
-                         const KesRenderLimits& limits)
+namespace {
+
+// The field of a texture at the probe, within its saturation; its
+// magnitude (after the budget and the pressed share) in 'magnitude'.
+KesForce TextureField(const KesTextureModel& texture, const KesProbe& probe,
+                      const KesPlacement* pBounds, double dWallPush, double dWallSaturation,
+                      const KesRenderLimits& limits, double& magnitude)
 {
+    magnitude = 0.0;
     const KesTextureField* pField = texture.pField.get();
     if (pField == nullptr || !(texture.dSaturation > 0.0)) {
         return {};
@@ -259,31 +279,94 @@ KesForce KesTextureForce(const KesTextureModel& texture, const KesProbe& probe,
         }
         scale = std::min(1.0, dWallPush / dWallSaturation);
     }
-    const double magnitude = KesTextureMagnitude(texture, limits) * scale;
+    magnitude = KesTextureMagnitude(texture, limits) * scale;
     if (!(magnitude > 0.0)) {
         return {};
     }
     const double left = pBounds != nullptr ? pBounds->x0 : 0.0;
     const double top = pBounds != nullptr ? pBounds->y0 : 0.0;
     const double ppt = texture.dPixelsPerTexel;
-    int i0 = 0, i1 = 0, j0 = 0, j1 = 0;
-    double fx = 0.0, fy = 0.0;
-    if (!Between(probe.x - left, ppt, pField->nWidth, i0, i1, fx) ||
-        !Between(probe.y - top, ppt, pField->nHeight, j0, j1, fy)) {
+    // The force is held for an output period: it is taken where the probe
+    // will be half way through it, at the speed it goes.
+    const double lead = probe.dt > 0.0 ? 0.5 * limits.dOutputPeriod : 0.0;
+    const double x = probe.x + lead * probe.vx;
+    const double y = probe.y + lead * probe.vy;
+    // Columns and rows of centres (c), and of the points between them (m)
+    // where the slopes lie.
+    int c0 = 0, c1 = 0, r0 = 0, r1 = 0, m0 = 0, m1 = 0, n0 = 0, n1 = 0;
+    double fc = 0.0, fr = 0.0, fm = 0.0, fn = 0.0;
+    const double half = 0.5 * ppt;
+    if (!Between(x - left, ppt, pField->nWidth, c0, c1, fc) ||
+        !Between(y - top, ppt, pField->nHeight, r0, r1, fr) ||
+        !Between(x - left - half, ppt, pField->nWidth, m0, m1, fm) ||
+        !Between(y - top - half, ppt, pField->nHeight, n0, n1, fn)) {
         return {};
     }
     const std::size_t w = static_cast<std::size_t>(pField->nWidth);
-    const std::size_t a00 = static_cast<std::size_t>(j0) * w + static_cast<std::size_t>(i0);
-    const std::size_t a10 = static_cast<std::size_t>(j0) * w + static_cast<std::size_t>(i1);
-    const std::size_t a01 = static_cast<std::size_t>(j1) * w + static_cast<std::size_t>(i0);
-    const std::size_t a11 = static_cast<std::size_t>(j1) * w + static_cast<std::size_t>(i1);
+    const auto at = [w](int i, int j) {
+        return static_cast<std::size_t>(j) * w + static_cast<std::size_t>(i);
+    };
     const float* sx = pField->slopeX.data();
     const float* sy = pField->slopeY.data();
-    const double gx = Bilinear(sx[a00], sx[a10], sx[a01], sx[a11], fx, fy);
-    const double gy = Bilinear(sy[a00], sy[a10], sy[a01], sy[a11], fx, fy);
+    const double gx =
+        Bilinear(sx[at(m0, r0)], sx[at(m1, r0)], sx[at(m0, r1)], sx[at(m1, r1)], fm, fr);
+    const double gy =
+        Bilinear(sy[at(c0, n0)], sy[at(c1, n0)], sy[at(c0, n1)], sy[at(c1, n1)], fc, fn);
     // Downhill: the force is against the slope, per pixel.
     const KesForce force{-magnitude * gx / ppt, -magnitude * gy / ppt};
     return KesClampMagnitude(force, texture.dSaturation);
+}
+
+}  // namespace
+
+KesForce KesTextureForce(const KesTextureModel& texture, const KesProbe& probe,
+                         const KesPlacement* pBounds, double dWallPush, double dWallSaturation,
+                         const KesRenderLimits& limits, KesProxyState& state)
+{
+    double magnitude = 0.0;
+    const KesForce field =
+        TextureField(texture, probe, pBounds, dWallPush, dWallSaturation, limits, magnitude);
+    if (!(probe.dt > 0.0)) {
+        return field;  // seen on its own: the field
+    }
+    // A field sampled in whole pixels and held gives the hand a little more
+    // at every step into a well than it takes back on the way out. The
+    // account (Hannaford & Ryu 2002) sums, at every step of the probe, the
+    // work of the force given less the work of the field along the step
+    // (the mean of its ends); while the sum is positive the texture damps
+    // the hand, within the damper budget, to take the surplus back. Credit
+    // from steps that gave less is kept up to one full height's worth.
+    // A tick that missed the last one (the probe was outside the shape)
+    // starts the account again.
+    const bool bFollows =
+        state.bTextureKnown && probe.time - state.textureTime <= 1.5 * probe.dt + 1e-9;
+    if (bFollows) {
+        const double dx = probe.x - state.textureAt.x;
+        const double dy = probe.y - state.textureAt.y;
+        const double given = state.textureGiven.x * dx + state.textureGiven.y * dy;
+        const double owed =
+            0.5 * ((state.textureField.x + field.x) * dx + (state.textureField.y + field.y) * dy);
+        state.textureExcess = std::max(state.textureExcess + given - owed, -magnitude);
+    } else {
+        state.textureExcess = 0.0;
+    }
+    // The speed of the probe's last whole-pixel step, on the reports' own
+    // time line, while it is fresh: the servo's estimate between reports
+    // that come slower than it ticks can see a pixel's step as a burst.
+    KesForce force = field;
+    const double v2 = probe.stepVx * probe.stepVx + probe.stepVy * probe.stepVy;
+    if (state.textureExcess > 0.0 && v2 > 0.0) {
+        const double b = std::min(limits.dDamperGainMax, state.textureExcess / (v2 * probe.dt));
+        force.x -= b * probe.stepVx;
+        force.y -= b * probe.stepVy;
+        force = KesClampMagnitude(force, texture.dSaturation);
+    }
+    state.bTextureKnown = true;
+    state.textureTime = probe.time;
+    state.textureAt = KesPoint{probe.x, probe.y};
+    state.textureGiven = force;
+    state.textureField = field;
+    return force;
 }
 
 bool KesFieldConditionPlays(const KesConditionModel& cond)

@@ -59,10 +59,13 @@ KesForce KesVibrationForce(const KesVibrationModel& vibration, const KesProbe& p
 // bounds, whose top left corner the map starts from (null: a texture on
 // its own, laid from the screen's origin). dWallPush and dWallSaturation:
 // how hard the carrying wall pushes now, and its saturation (pressed
-// textures only).
+// textures only). With the servo's probe (dt > 0) the texture keeps an
+// energy account in 'state' and damps the hand while it has given more
+// than its field would have (a passivity observer); a probe seen on its own
+// gets the field alone.
 KesForce KesTextureForce(const KesTextureModel& texture, const KesProbe& probe,
                          const KesPlacement* pBounds, double dWallPush, double dWallSaturation,
-                         const KesRenderLimits& limits);
+                         const KesRenderLimits& limits, KesProxyState& state);
 
 // Whether a vibration or texture condition gives any force at all (false
 // for other kinds).

@@ -14,17 +14,18 @@ struct KesHeightMap {
 };
 using KesHeightMapPtr = std::shared_ptr<const KesHeightMap>;
 
-// The slope of a height map at each texel's centre (central differences,
-// the map repeated on every side), in heights per texel, and the largest
-// change of slope from one centre to the next: a texture's stiffness is its
+// The slope of a height map between neighbouring texels' centres (the
+// difference of their heights, the map repeated on every side), in heights
+// per texel, and the largest change of slope from one such point to the
+// next: a texture's stiffness is its
 // magnitude times that. Made by KesMakeTextureField; a model holds it
 // shared, so copying a model never copies the map.
 struct KesTextureField {
     KesHeightMapPtr pMap;
     int nWidth = 0;
     int nHeight = 0;
-    std::vector<float> slopeX;  // nWidth * nHeight, d(height)/d(column)
-    std::vector<float> slopeY;  // d(height)/d(row)
+    std::vector<float> slopeX;  // nWidth * nHeight: column i + 1 less column i
+    std::vector<float> slopeY;  // row j + 1 less row j
     double dSlopeChangeMax = 0.0;
 };
 using KesTextureFieldPtr = std::shared_ptr<const KesTextureField>;
