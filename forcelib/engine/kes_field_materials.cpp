@@ -31,19 +31,34 @@ double Height(const KesHeightMap& map, int i, int j)
 
 int Wrap(int i, int n) { return i < 0 ? i + n : (i >= n ? i - n : i); }
 
-// Where a coordinate falls among texel centres, the map repeated: the
-// centre before it, the one after it and how far between them it lies.
-// False for a coordinate that is not a number.
-bool Between(double pixels, double dPixelsPerTexel, int n, int& i0, int& i1, double& frac)
+// Where a coordinate (pixels from the map's edge) falls on one axis of a
+// map repeated on every side: between the texel centres c0 and c1, a share
+// fc of the way, and between the points half way between centres (where the
+// slopes lie) m0 and m1, a share fm of the way. False for a coordinate that
+// is not a number.
+struct AxisSpot {
+    int c0 = 0, c1 = 0, m0 = 0, m1 = 0;
+    double fc = 0.0, fm = 0.0;
+};
+
+bool Locate(double pixels, double dInvPixelsPerTexel, int n, double dInvN, AxisSpot& a)
 {
-    const double u = pixels / dPixelsPerTexel - 0.5;
+    const double u = pixels * dInvPixelsPerTexel - 0.5;
     if (!std::isfinite(u)) {
         return false;
     }
-    const double wrapped = u - static_cast<double>(n) * std::floor(u / static_cast<double>(n));
-    i0 = std::clamp(static_cast<int>(std::floor(wrapped)), 0, n - 1);
-    frac = std::clamp(wrapped - static_cast<double>(i0), 0.0, 1.0);
-    i1 = i0 + 1 == n ? 0 : i0 + 1;
+    const double wrapped = u - static_cast<double>(n) * std::floor(u * dInvN);
+    a.c0 = std::clamp(static_cast<int>(wrapped), 0, n - 1);
+    a.fc = std::clamp(wrapped - static_cast<double>(a.c0), 0.0, 1.0);
+    a.c1 = a.c0 + 1 == n ? 0 : a.c0 + 1;
+    if (a.fc >= 0.5) {
+        a.m0 = a.c0;
+        a.fm = a.fc - 0.5;
+    } else {
+        a.m0 = a.c0 == 0 ? n - 1 : a.c0 - 1;
+        a.fm = a.fc + 0.5;
+    }
+    a.m1 = a.m0 + 1 == n ? 0 : a.m0 + 1;
     return true;
 }
 
@@ -103,6 +118,8 @@ KesTextureFieldPtr KesMakeTextureField(const KesHeightMapPtr& pMap)
     pField->pMap = pMap;
     pField->nWidth = w;
     pField->nHeight = h;
+    pField->dInvWidth = 1.0 / w;
+    pField->dInvHeight = 1.0 / h;
     const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     pField->slopeX.resize(n);
     pField->slopeY.resize(n);
@@ -185,15 +202,16 @@ double KesTextureHeightAt(const KesTextureField& field, double dPixelsPerTexel, 
     if (!field.pMap) {
         return 0.0;
     }
-    const double ppt = std::max(1.0, dPixelsPerTexel);
-    int i0 = 0, i1 = 0, j0 = 0, j1 = 0;
-    double fx = 0.0, fy = 0.0;
-    if (!Between(x, ppt, field.nWidth, i0, i1, fx) || !Between(y, ppt, field.nHeight, j0, j1, fy)) {
+    const double inv = 1.0 / std::max(1.0, dPixelsPerTexel);
+    AxisSpot ax;
+    AxisSpot ay;
+    if (!Locate(x, inv, field.nWidth, 1.0 / field.nWidth, ax) ||
+        !Locate(y, inv, field.nHeight, 1.0 / field.nHeight, ay)) {
         return 0.0;
     }
     const KesHeightMap& map = *field.pMap;
-    return Bilinear(Height(map, i0, j0), Height(map, i1, j0), Height(map, i0, j1),
-                    Height(map, i1, j1), fx, fy);
+    return Bilinear(Height(map, ax.c0, ay.c0), Height(map, ax.c1, ay.c0), Height(map, ax.c0, ay.c1),
+                    Height(map, ax.c1, ay.c1), ax.fc, ay.fc);
 }
 
 KesForce KesVibrationForce(const KesVibrationModel& vibration, const KesProbe& probe,
@@ -242,8 +260,13 @@ KesForce KesVibrationForce(const KesVibrationModel& vibration, const KesProbe& p
     double s = 0.0;
     switch (vibration.wave) {
     case KesVibrationModel::Wave::Sine: {
+        // x / sin(x) for x = pi f T, at most pi / 4 within the cap: its
+        // series to x^8 is within 2e-6 of it there.
         const double x = std::numbers::pi * f * period;
-        const double holdGain = x > 1e-9 ? x / std::sin(x) : 1.0;
+        const double x2 = x * x;
+        const double holdGain =
+            1.0 +
+            x2 * (1.0 / 6.0 + x2 * (7.0 / 360.0 + x2 * (31.0 / 15120.0 + x2 * 127.0 / 604800.0)));
         s = holdGain * std::sin(2.0 * std::numbers::pi * phase);
         break;
     }
@@ -291,29 +314,27 @@ KesForce TextureField(const KesTextureModel& texture, const KesProbe& probe,
     const double lead = probe.dt > 0.0 ? 0.5 * limits.dOutputPeriod : 0.0;
     const double x = probe.x + lead * probe.vx;
     const double y = probe.y + lead * probe.vy;
-    // Columns and rows of centres (c), and of the points between them (m)
-    // where the slopes lie.
-    int c0 = 0, c1 = 0, r0 = 0, r1 = 0, m0 = 0, m1 = 0, n0 = 0, n1 = 0;
-    double fc = 0.0, fr = 0.0, fm = 0.0, fn = 0.0;
-    const double half = 0.5 * ppt;
-    if (!Between(x - left, ppt, pField->nWidth, c0, c1, fc) ||
-        !Between(y - top, ppt, pField->nHeight, r0, r1, fr) ||
-        !Between(x - left - half, ppt, pField->nWidth, m0, m1, fm) ||
-        !Between(y - top - half, ppt, pField->nHeight, n0, n1, fn)) {
+    const double inv = 1.0 / ppt;
+    AxisSpot ax;
+    AxisSpot ay;
+    if (!Locate(x - left, inv, pField->nWidth, pField->dInvWidth, ax) ||
+        !Locate(y - top, inv, pField->nHeight, pField->dInvHeight, ay)) {
         return {};
     }
     const std::size_t w = static_cast<std::size_t>(pField->nWidth);
     const auto at = [w](int i, int j) {
         return static_cast<std::size_t>(j) * w + static_cast<std::size_t>(i);
     };
+    // slopeX lies between centres along x and on them along y; slopeY the
+    // other way round.
     const float* sx = pField->slopeX.data();
     const float* sy = pField->slopeY.data();
-    const double gx =
-        Bilinear(sx[at(m0, r0)], sx[at(m1, r0)], sx[at(m0, r1)], sx[at(m1, r1)], fm, fr);
-    const double gy =
-        Bilinear(sy[at(c0, n0)], sy[at(c1, n0)], sy[at(c0, n1)], sy[at(c1, n1)], fc, fn);
+    const double gx = Bilinear(sx[at(ax.m0, ay.c0)], sx[at(ax.m1, ay.c0)], sx[at(ax.m0, ay.c1)],
+                               sx[at(ax.m1, ay.c1)], ax.fm, ay.fc);
+    const double gy = Bilinear(sy[at(ax.c0, ay.m0)], sy[at(ax.c1, ay.m0)], sy[at(ax.c0, ay.m1)],
+                               sy[at(ax.c1, ay.m1)], ax.fc, ay.fm);
     // Downhill: the force is against the slope, per pixel.
-    const KesForce force{-magnitude * gx / ppt, -magnitude * gy / ppt};
+    const KesForce force{-magnitude * gx * inv, -magnitude * gy * inv};
     return KesClampMagnitude(force, texture.dSaturation);
 }
 

@@ -24,6 +24,8 @@ struct KesTextureField {
     KesHeightMapPtr pMap;
     int nWidth = 0;
     int nHeight = 0;
+    double dInvWidth = 0.0;  // 1 / nWidth
+    double dInvHeight = 0.0;
     std::vector<float> slopeX;  // nWidth * nHeight: column i + 1 less column i
     std::vector<float> slopeY;  // row j + 1 less row j
     double dSlopeChangeMax = 0.0;

@@ -96,7 +96,7 @@ TEST(Vibration, WaveformsAlongTheirDirection)
         const KesEffectOutput out =
             KesEvaluateTracked(m, KesPlacement{}, ServoProbe(5, 5, t), state, limits);
         EXPECT_NEAR(out.inner.x, 0.0, 1e-6) << c.wave << " at " << c.phase;
-        EXPECT_NEAR(out.inner.y, 1000.0 * c.value, 1e-6) << c.wave << " at " << c.phase;
+        EXPECT_NEAR(out.inner.y, 1000.0 * c.value, 1e-3) << c.wave << " at " << c.phase;
     }
 }
 
@@ -244,7 +244,7 @@ TEST(Vibration, ServoTakesThePhaseFromItsClockAndNeverRests)
         servo.Tick(std::chrono::microseconds(us));
         const double t = 1e-6 * static_cast<double>(us);
         const double expect = 1000.0 * hold * std::sin(2.0 * kPi * 7.0 * (t + 0.5e-3));
-        ASSERT_NEAR(servo.LastForce().x, expect, 1e-6) << "tick " << i;
+        ASSERT_NEAR(servo.LastForce().x, expect, 1e-3) << "tick " << i;
         EXPECT_FALSE(servo.IsResting()) << "tick " << i;
     }
 }
