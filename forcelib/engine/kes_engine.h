@@ -80,9 +80,9 @@ struct KesProxyState {
     std::uint32_t damperSeen[2] = {0, 0};
     double damperSpeed[2] = {0.0, 0.0};
     double damperImpulse[2] = {0.0, 0.0};
-    // A vibration across the motion: where the probe was when the direction
-    // of motion was last taken, and the direction the vibration goes (along
-    // x until the probe first moves).
+    // A vibration across the motion: the point of the smoothed path where
+    // the direction of motion was last taken, and the direction the
+    // vibration goes (along x until the probe first moves).
     bool bTrail = false;
     KesPoint trail;
     KesPoint across{1.0, 0.0};

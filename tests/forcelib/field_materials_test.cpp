@@ -554,4 +554,49 @@ TEST(FieldMaterials, ServoAllocatesNothingPerTick)
     EXPECT_GE(pMap.use_count(), before);
 }
 
+// The servo keeps copies of a texture's model after its effect is gone
+// (to fade it out); the device core holds the field too and lets it go on
+// the user interface's side, so the servo never frees a map.
+TEST(FieldMaterials, AMapIsFreedOnTheUserInterfacesSideOnly)
+{
+    CKesDevice device;
+    device.Core()->Open();
+    MovingPointer pointer;
+    KesServoSettings settings;
+    settings.rampTime = std::chrono::nanoseconds(0);
+    CKesServo servo(device.Core(), &pointer, settings);
+    std::weak_ptr<const KesHeightMap> weak;
+    auto pTexture = std::make_unique<CKesTexture>();
+    {
+        const KesHeightMapPtr pMap = Ridges();
+        weak = pMap;
+        CKesTexture::Params params;
+        params.pMap = pMap;
+        params.dwMagnitude = 3000;
+        params.dwSaturation = 5000;
+        pTexture->Initialize(&device, params);
+        pTexture->Start(KES_INFINITE, 0, 0);
+    }
+    std::int64_t ms = 0;
+    for (int i = 0; i < 20; ++i) {
+        servo.Tick(std::chrono::milliseconds(++ms));
+    }
+    pTexture.reset();
+    for (int i = 0; i < 1000; ++i) {  // well past the fade-out
+        servo.Tick(std::chrono::milliseconds(++ms));
+    }
+    EXPECT_FALSE(weak.expired());  // the core still holds it
+    CKesVibration vibration;
+    CKesVibration::Params params;
+    params.dwFrequencyMilliHz = 20000;
+    params.dwMagnitude = 100;
+    vibration.Initialize(&device, params);
+    vibration.Start(KES_INFINITE, 0, 0);  // a new scene: the servo drops its old copies
+    servo.Tick(std::chrono::milliseconds(++ms));
+    EXPECT_FALSE(weak.expired());
+    vibration.Initialize(&device, params);  // the next publish lets it go
+    servo.Tick(std::chrono::milliseconds(++ms));
+    EXPECT_TRUE(weak.expired());
+}
+
 }  // namespace
