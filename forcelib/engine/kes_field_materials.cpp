@@ -17,6 +17,10 @@ double ValidRate(double rate)
 // its motion, in pixels: far enough that what is left of a vibration's own
 // shaking of the hand never turns it far.
 constexpr double kKesTrailPixels = 8.0;
+// The time a texture's energy account takes its surplus back over, seconds:
+// damping that would take it all back in one tick comes as blows at every
+// pixel step.
+constexpr double kKesTextureSettle = 0.05;
 // How many of a vibration's cycles the probe's path is smoothed over before
 // its direction is taken.
 constexpr double kKesTrailCycles = 2.0;
@@ -310,10 +314,12 @@ KesForce TextureField(const KesTextureModel& texture, const KesProbe& probe,
     const double top = pBounds != nullptr ? pBounds->y0 : 0.0;
     const double ppt = texture.dPixelsPerTexel;
     // The force is held for an output period: it is taken where the probe
-    // will be half way through it, at the speed it goes.
+    // will be half way through it, at the speed of its last whole-pixel step
+    // on the reports' own time line (the servo's estimate between reports
+    // slower than its ticks can see a step as a burst).
     const double lead = probe.dt > 0.0 ? 0.5 * limits.dOutputPeriod : 0.0;
-    const double x = probe.x + lead * probe.vx;
-    const double y = probe.y + lead * probe.vy;
+    const double x = probe.x + lead * probe.crossVx;
+    const double y = probe.y + lead * probe.crossVy;
     const double inv = 1.0 / ppt;
     AxisSpot ax;
     AxisSpot ay;
@@ -355,7 +361,8 @@ KesForce KesTextureForce(const KesTextureModel& texture, const KesProbe& probe,
     // account (Hannaford & Ryu 2002) sums, at every step of the probe, the
     // work of the force given less the work of the field along the step
     // (the mean of its ends); while the sum is positive the texture damps
-    // the hand, within the damper budget, to take the surplus back. Credit
+    // the hand, within the damper budget, as hard as takes the surplus back
+    // over kKesTextureSettle of motion. Credit
     // from steps that gave less is kept up to one full height's worth.
     // A tick that missed the last one (the probe was outside the shape)
     // starts the account again.
@@ -377,7 +384,9 @@ KesForce KesTextureForce(const KesTextureModel& texture, const KesProbe& probe,
     KesForce force = field;
     const double v2 = probe.stepVx * probe.stepVx + probe.stepVy * probe.stepVy;
     if (state.textureExcess > 0.0 && v2 > 0.0) {
-        const double b = std::min(limits.dDamperGainMax, state.textureExcess / (v2 * probe.dt));
+        const double b =
+            std::min(limits.dDamperGainMax,
+                     state.textureExcess / (v2 * std::max(probe.dt, kKesTextureSettle)));
         force.x -= b * probe.stepVx;
         force.y -= b * probe.stepVy;
         force = KesClampMagnitude(force, texture.dSaturation);
