@@ -17,13 +17,13 @@ double ValidRate(double rate)
 // its motion, in pixels: far enough that what is left of a vibration's own
 // shaking of the hand never turns it far.
 constexpr double kKesTrailPixels = 8.0;
+// How many of a vibration's cycles the probe's path is smoothed over before
+// its direction is taken.
+constexpr double kKesTrailCycles = 2.0;
 // The time a texture's energy account takes its surplus back over, seconds:
 // damping that would take it all back in one tick comes as blows at every
 // pixel step.
 constexpr double kKesTextureSettle = 0.05;
-// How many of a vibration's cycles the probe's path is smoothed over before
-// its direction is taken.
-constexpr double kKesTrailCycles = 2.0;
 
 // A height as the texture uses it: within 0..1, anything undefined as 0.
 double Height(const KesHeightMap& map, int i, int j)
@@ -51,7 +51,10 @@ bool Locate(double pixels, double dInvPixelsPerTexel, int n, double dInvN, AxisS
     if (!std::isfinite(u)) {
         return false;
     }
-    const double wrapped = u - static_cast<double>(n) * std::floor(u * dInvN);
+    double wrapped = u - static_cast<double>(n) * std::floor(u * dInvN);
+    if (!(wrapped >= 0.0 && wrapped < static_cast<double>(n))) {
+        wrapped = 0.0;  // so far out that no fraction of a texel is left
+    }
     a.c0 = std::clamp(static_cast<int>(wrapped), 0, n - 1);
     a.fc = std::clamp(wrapped - static_cast<double>(a.c0), 0.0, 1.0);
     a.c1 = a.c0 + 1 == n ? 0 : a.c0 + 1;

@@ -472,7 +472,7 @@ TEST(Texture, UnusableMapsGiveNothing)
     EXPECT_NEAR(KesTextureHeightAt(*pOdd, 1.0, 0.5, 0.5), 0.0, 1e-9);
     EXPECT_NEAR(KesTextureHeightAt(*pOdd, 1.0, 1.5, 0.5), 1.0, 1e-9);
     EXPECT_NEAR(KesTextureHeightAt(*pOdd, 1.0, 2.5, 0.5), 0.0, 1e-9);
-    for (double x : {-1e12, 1e12, nan}) {
+    for (double x : {-1e12, 1e12, 1e300, -1e300, nan}) {
         const KesForce g = FieldAt(KesMakeTexture(pOdd, 0, 3000, 10000, false), nullptr, x, 0.0);
         EXPECT_TRUE(std::isfinite(g.x) && std::isfinite(g.y)) << x;
     }
