@@ -1,6 +1,7 @@
 #include "forcelib/effects/kes_materials.h"
 
 #include "forcelib/engine/kes_contact_materials.h"
+#include "forcelib/engine/kes_field_materials.h"
 
 int CKesFriction::Initialize(CKesDevice* pDevice, const Params& params)
 {
@@ -24,17 +25,32 @@ int CKesVibration::Initialize(CKesDevice* pDevice, const Params& params)
     return result;
 }
 
-bool CKesVibration::DescribeCondition(KesConditionModel& /*model*/) const { return false; }
+bool CKesVibration::DescribeCondition(KesConditionModel& model) const
+{
+    const Params& p = m_params;
+    model = KesMakeVibration(p.dwWaveform, p.dwFrequencyMilliHz, p.dwMagnitude, p.lDirection);
+    return true;
+}
 
 int CKesTexture::Initialize(CKesDevice* pDevice, const Params& params)
 {
     m_params = params;
+    // The map's slopes are worked out here, once, not by the servo.
+    if (!m_pField || m_pField->pMap != params.pMap) {
+        m_pField = KesMakeTextureField(params.pMap);
+    }
     const int result = Attach(pDevice);
     Republish();
     return result;
 }
 
-bool CKesTexture::DescribeCondition(KesConditionModel& /*model*/) const { return false; }
+bool CKesTexture::DescribeCondition(KesConditionModel& model) const
+{
+    const Params& p = m_params;
+    model = KesMakeTexture(m_pField, p.dwPixelsPerTexel, p.dwMagnitude, p.dwSaturation,
+                           p.dwGain == KES_TEXTURE_PRESSED);
+    return true;
+}
 
 int CKesMagnet::Initialize(CKesDevice* pDevice, const Params& params)
 {

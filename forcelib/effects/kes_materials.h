@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "forcelib/effects/kes_condition.h"
+#include "forcelib/engine/kes_height_map.h"
 
 // A patch of the desk with Coulomb friction and stiction: the hand is held
 // until it pulls harder than the static force, then slides held back by the
@@ -61,15 +62,6 @@ private:
     Params m_params;
 };
 
-// A greyscale height map, row by row from the top left, heights 0 (low) to
-// 1 (high). Shared read-only between the effect and the engine's models.
-struct KesHeightMap {
-    int nWidth = 0;
-    int nHeight = 0;
-    std::vector<float> heights;  // nWidth * nHeight
-};
-using KesHeightMapPtr = std::shared_ptr<const KesHeightMap>;
-
 // A texture from a height map laid over the shape that carries it, from
 // the shape's top left corner and repeated: the lateral force follows the
 // height's downhill slope.
@@ -98,6 +90,7 @@ protected:
 
 private:
     Params m_params;
+    KesTextureFieldPtr m_pField;  // the map's slopes, made once by Initialize
 };
 
 // A magnet: a damped spring toward the nearest point of its target (a

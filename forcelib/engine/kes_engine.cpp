@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "forcelib/engine/kes_contact_materials.h"
+#include "forcelib/engine/kes_field_materials.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ KesForce DamperTracked(const KesDamperModel& d, double gx, double gy, const KesP
 
 KesForce ConditionForce(const KesConditionModel& cond, const KesProbe& probe,
                         const KesPlacement* pBounds, const KesRenderLimits& limits,
-                        KesProxyState& state)
+                        KesProxyState& state, const KesEffectOutput& wall)
 {
     KesForce force;
     switch (cond.kind) {
@@ -159,8 +160,11 @@ KesForce ConditionForce(const KesConditionModel& cond, const KesProbe& probe,
         force = KesFrictionForce(cond.friction, probe, limits, state);
         break;
     case KesConditionModel::Kind::Vibration:
+        force = KesVibrationForce(cond.vibration, probe, limits, state);
         break;
     case KesConditionModel::Kind::Texture:
+        force = KesTextureForce(cond.texture, probe, pBounds, Len(wall.wall.x, wall.wall.y),
+                                wall.dSaturation, limits, state);
         break;
     case KesConditionModel::Kind::Grid: {
         const bool bBounded = pBounds != nullptr;
@@ -679,6 +683,7 @@ KesRenderLimits KesLimitsForRates(double dOutputRateHz, double dProbeRateHz)
     limits.dStiffnessMax =
         std::min({kKesStiffnessPerHz * kKesReferenceRateHz, fromProbe, fromOutput});
     limits.dDamperGainMax = kKesDamperGainPerHz * std::min(output, probe);
+    limits.dOutputPeriod = 1.0 / output;
     return limits;
 }
 
@@ -785,7 +790,7 @@ void EvaluateInto(const KesEffectModel& model, const KesPlacement& placement, co
     state.bKnown = true;
     state.lastProbe = KesPoint{probe.x, probe.y};
     if (bInside && model.inner.kind != KesConditionModel::Kind::None) {
-        out.inner = ConditionForce(model.inner, probe, pBounds, limits, state);
+        out.inner = ConditionForce(model.inner, probe, pBounds, limits, state, out);
     } else {
         KesConditionLeft(state);
     }
@@ -835,6 +840,10 @@ KesForce KesEvaluateTotal(const KesSnapshot& snapshot, const KesProbe& probe)
             state.damperImpulse[axis] = 0.0;
         }
         KesForgetMaterials(state);
+        state.bTrail = false;
+        state.across = KesPoint{1.0, 0.0};
+        state.bTextureKnown = false;
+        state.textureExcess = 0.0;
         pTracks[i].dGain = 1.0;
         pTracks[i].at = snapshot.effects[i].target;
     }
@@ -1000,8 +1009,10 @@ bool KesEffectPlays(const KesEffectModel& model)
         bCondition = KesFrictionPlays(c.friction);
         break;
     case KesConditionModel::Kind::Vibration:
+        bCondition = KesFieldConditionPlays(c);
         break;
     case KesConditionModel::Kind::Texture:
+        bCondition = KesFieldConditionPlays(c);
         break;
     }
     return bCondition || KesContactPlays(model.contact) ||
@@ -1078,5 +1089,7 @@ void KesBlendStrengths(KesEffectModel& to, const KesEffectModel& from, double w)
     } else if (c.kind == KesConditionModel::Kind::Grid) {
         BlendGridAxis(c.gridX, f.gridX, w);
         BlendGridAxis(c.gridY, f.gridY, w);
+    } else {
+        KesBlendFieldStrengths(c, f, w);
     }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "forcelib/effects/kes_wall_faces.h"
+#include "forcelib/engine/kes_height_map.h"
 #include "forcelib/kes_types.h"
 
 // Force units per pixel of penetration, per unit of wall stiffness: a wall of
@@ -49,10 +50,24 @@ struct KesFrictionModel {
     double dStatic = 0.0;
     double dDynamic = 0.0;
 };
-// A periodic force (CKesVibration).
-struct KesVibrationModel {};
-// A height map's slope (CKesTexture).
-struct KesTextureModel {};
+// A periodic force (CKesVibration); kes_field_materials.h renders it.
+struct KesVibrationModel {
+    enum class Wave : std::uint8_t { Sine, Square, Sawtooth };
+    Wave wave = Wave::Sine;
+    double dFrequencyHz = 0.0;  // as asked; the engine caps it for the output rate
+    double dMagnitude = 0.0;    // peak force
+    bool bAcrossMotion = false;
+    double dirX = 1.0;  // unit direction, when not across the motion
+    double dirY = 0.0;
+};
+// A height map's slope (CKesTexture); kes_field_materials.h renders it.
+struct KesTextureModel {
+    KesTextureFieldPtr pField;     // null: no texture
+    double dPixelsPerTexel = 1.0;  // at least 1
+    double dMagnitude = 0.0;       // force for a slope of one full height per pixel
+    double dSaturation = 0.0;
+    bool bPressed = false;  // scaled by the carrying wall's push over its saturation
+};
 
 struct KesConditionModel {
     enum class Kind : std::uint8_t { None, Damper, Grid, Friction, Vibration, Texture };

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "forcelib/engine/kes_contact_materials.h"
+#include "forcelib/engine/kes_field_materials.h"
 #include "platform/pointer_source.h"
 
 namespace {
@@ -289,6 +290,7 @@ void CKesServo::Tick(std::chrono::nanoseconds now)
     probe.crossSerialY = m_axis[1].serial;
     probe.meanFx = m_axis[0].meanForce;
     probe.meanFy = m_axis[1].meanForce;
+    probe.time = Seconds(now);
     KesSceneForce scene;
     bool bChanging = false;
     // A pointer that has not told where it is yet leaves nothing to render.
@@ -521,6 +523,8 @@ KesSceneForce CKesServo::Render(std::chrono::nanoseconds now, const KesProbe& pr
         }
         // A limited duration runs out at a time of its own.
         bChanging = bChanging || t.model.durationNs > 0;
+        // A periodic force changes with time alone.
+        bChanging = bChanging || KesConditionKeepsTime(t.model.inner);
         t.dGain = m_settings.rampTime.count() <= 0
                       ? 1.0
                       : std::clamp(Seconds(now - life.rampStart) / Seconds(m_settings.rampTime),
