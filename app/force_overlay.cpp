@@ -91,11 +91,32 @@ QString NoteFor(const ForceState& state, double dMagnitude)
             c = QLatin1Char('?');
         }
     }
-    return QStringLiteral("%1\n%2\n|F| %3 (%4%)\n%5")
-        .arg(strDevice.isEmpty() ? QStringLiteral("no device") : strDevice, strRate)
-        .arg(std::lround(dMagnitude))
-        .arg(nPercent)
-        .arg(strScale);
+    QString strNote =
+        QStringLiteral("%1\n%2\n|F| %3 (%4%)\n%5")
+            .arg(strDevice.isEmpty() ? QStringLiteral("no device") : strDevice, strRate)
+            .arg(std::lround(dMagnitude))
+            .arg(nPercent)
+            .arg(strScale);
+    // A vibration under the cursor, and the cap the device's output rate
+    // holds it to: four force updates a cycle at least.
+    const double dAsked = state.dVibrationAskedHz;
+    const double dPlays = state.dVibrationHz;
+    const double dCap = state.dVibrationCapHz;
+    if (std::isfinite(dAsked) && std::isfinite(dPlays) && std::isfinite(dCap) && dPlays > 0.0 &&
+        dAsked > 0.0 && dCap > 0.0 && dCap < 1e6) {
+        // Whole hertz, rounded down: a cap of 62.5 Hz is never shown as more.
+        const auto hz = [](double d) { return static_cast<long>(std::floor(d + 1e-9)); };
+        const QString strCap = QStringLiteral("at most %1 Hz at %2 Hz output")
+                                   .arg(hz(dCap))
+                                   .arg(std::lround(4.0 * dCap));
+        strNote += dPlays < dAsked
+                       ? QStringLiteral("\nvibration %1 Hz, asked %2 Hz (%3)")
+                             .arg(hz(dPlays))
+                             .arg(hz(dAsked))
+                             .arg(strCap)
+                       : QStringLiteral("\nvibration %1 Hz (%2)").arg(hz(dPlays)).arg(strCap);
+    }
+    return strNote;
 }
 
 }  // namespace

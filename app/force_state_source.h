@@ -20,6 +20,11 @@ struct ForceState {
     QString strDevice;
     // Servo ticks per second, measured; negative until a measurement exists.
     double dServoRateHz = -1.0;
+    // A vibration under the probe: the frequency it asks for and the one
+    // the device plays, at most a quarter of its output rate; 0 for none.
+    double dVibrationAskedHz = 0.0;
+    double dVibrationHz = 0.0;
+    double dVibrationCapHz = 0.0;
 };
 
 class IForceStateSource {

@@ -43,5 +43,8 @@ ForceState CMouseStateSource::Read()
     state.proxy = record.proxy;
     state.strDevice = QString::fromStdString(m_pMouse->DeviceName());
     state.dServoRateHz = dRateHz;
+    state.dVibrationAskedHz = record.dVibrationAskedHz;
+    state.dVibrationHz = record.dVibrationHz;
+    state.dVibrationCapHz = record.dVibrationCapHz;
     return state;
 }

@@ -790,6 +790,7 @@ void EvaluateInto(const KesEffectModel& model, const KesPlacement& placement, co
     state.bKnown = true;
     state.lastProbe = KesPoint{probe.x, probe.y};
     if (bInside && model.inner.kind != KesConditionModel::Kind::None) {
+        out.bInnerPlays = true;
         out.inner = ConditionForce(model.inner, probe, pBounds, limits, state, out);
     } else {
         KesConditionLeft(state);

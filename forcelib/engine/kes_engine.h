@@ -123,6 +123,7 @@ struct KesEffectOutput {
     KesPoint proxy;            // where the wall holds the probe, while in contact
     double dSpring = 0.0;      // spring per pixel of this wall, after the budget
     double dSaturation = 0.0;  // largest force of the wall in contact
+    bool bInnerPlays = false;  // the probe is where the carried condition plays
 };
 
 // One effect's force with proxy memory: the proxy stays on the face the

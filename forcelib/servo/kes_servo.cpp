@@ -339,6 +339,7 @@ void CKesServo::Tick(std::chrono::nanoseconds now)
     record.changes = m_nChanges;
     record.bHasProxy = scene.bHasProxy;
     record.proxy = scene.proxy;
+    NoteVibration(record);
     if (m_pSink != nullptr) {
         m_pSink->OutputForce(force, now);
         if (m_pSink->ForcesStopped()) {
@@ -346,6 +347,9 @@ void CKesServo::Tick(std::chrono::nanoseconds now)
             // has stopped taking forces.
             record.force = KesForce{};
             record.bHasProxy = false;
+            record.dVibrationAskedHz = 0.0;
+            record.dVibrationHz = 0.0;
+            record.dVibrationCapHz = 0.0;
         }
     }
     Publish(record);
@@ -569,6 +573,21 @@ void CKesServo::Stop()
     }
 }
 
+void CKesServo::NoteVibration(KesServoRecord& record) const
+{
+    for (const KesTrackedEffect& t : m_tracks) {
+        if (t.out.bInnerPlays && t.dGain > 0.0 && !t.bLeaving &&
+            t.model.inner.kind == KesConditionModel::Kind::Vibration &&
+            KesFieldConditionPlays(t.model.inner)) {
+            record.dVibrationAskedHz = t.model.inner.vibration.dFrequencyHz;
+            record.dVibrationHz =
+                KesVibrationFrequencyHz(record.dVibrationAskedHz, m_settings.dOutputRateHz);
+            record.dVibrationCapHz = KesVibrationCapHz(m_settings.dOutputRateHz);
+            return;
+        }
+    }
+}
+
 void CKesServo::Publish(const KesServoRecord& r)
 {
     const std::uint32_t seq = m_seq.load(std::memory_order_relaxed);
@@ -586,6 +605,9 @@ void CKesServo::Publish(const KesServoRecord& r)
     m_recHasProxy.store(r.bHasProxy, std::memory_order_relaxed);
     m_recProxyX.store(r.proxy.x, std::memory_order_relaxed);
     m_recProxyY.store(r.proxy.y, std::memory_order_relaxed);
+    m_recVibAsked.store(r.dVibrationAskedHz, std::memory_order_relaxed);
+    m_recVibHz.store(r.dVibrationHz, std::memory_order_relaxed);
+    m_recVibCap.store(r.dVibrationCapHz, std::memory_order_relaxed);
     m_seq.store(seq + 2, std::memory_order_release);
 }
 
@@ -608,6 +630,9 @@ KesServoRecord CKesServo::LastRecord() const
         r.bHasProxy = m_recHasProxy.load(std::memory_order_relaxed);
         r.proxy = KesPoint{m_recProxyX.load(std::memory_order_relaxed),
                            m_recProxyY.load(std::memory_order_relaxed)};
+        r.dVibrationAskedHz = m_recVibAsked.load(std::memory_order_relaxed);
+        r.dVibrationHz = m_recVibHz.load(std::memory_order_relaxed);
+        r.dVibrationCapHz = m_recVibCap.load(std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_acquire);
         if (m_seq.load(std::memory_order_relaxed) == before) {
             return r;

@@ -74,6 +74,12 @@ struct KesServoRecord {
     // is in contact with a wall; bHasProxy is false otherwise.
     bool bHasProxy = false;
     KesPoint proxy;
+    // A vibration playing under the probe: the frequency it asks for, the
+    // one it plays at, and the cap the output rate sets; all 0 when none
+    // plays.
+    double dVibrationAskedHz = 0.0;
+    double dVibrationHz = 0.0;
+    double dVibrationCapHz = 0.0;
 };
 
 class CKesServo {
@@ -135,6 +141,8 @@ private:
     // The budget for the slower of the output and the probe's reports.
     void UpdateLimits();
     void Publish(const KesServoRecord& record);
+    // The vibration playing under the probe, for the record.
+    void NoteVibration(KesServoRecord& record) const;
 
     KesDeviceCorePtr m_pCore;
     IPointerSource* m_pPointer;
@@ -224,6 +232,7 @@ private:
     std::atomic<std::uint64_t> m_recTicks{0}, m_recChanges{0};
     std::atomic<bool> m_recHasProxy{false};
     std::atomic<double> m_recProxyX{0.0}, m_recProxyY{0.0};
+    std::atomic<double> m_recVibAsked{0.0}, m_recVibHz{0.0}, m_recVibCap{0.0};
 };
 
 // The scheduling the servo thread asks for or got, and why.

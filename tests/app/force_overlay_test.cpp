@@ -410,6 +410,18 @@ TEST_F(OverlayView, CornerNoteNamesTheDeviceRateAndForce)
     hostile.strDevice = QStringLiteral("evil\nname\x1b[2J ") + QString(100, QLatin1Char('x'));
     hostile.dServoRateHz = 0.0;
     hostile.force = KesForce{std::nan(""), 1.0};
+    // A vibration under the cursor, as it plays and as the output rate caps
+    // it; one that a broken reading would make nonsense of says nothing.
+    ForceState buzzing = measuring;
+    buzzing.dVibrationAskedHz = 40.0;
+    buzzing.dVibrationHz = 40.0;
+    buzzing.dVibrationCapHz = 62.5;
+    ForceState capped = measuring;
+    capped.dVibrationAskedHz = 100.0;
+    capped.dVibrationHz = 62.5;
+    capped.dVibrationCapHz = 62.5;
+    ForceState broken = capped;
+    broken.dVibrationCapHz = std::nan("");
     const Row rows[] = {
         {"rate not measured yet", measuring,
          "sim\nservo -- Hz\n|F| 0 (0%)\narrow 16 px + 6 px per 10%"},
@@ -418,6 +430,14 @@ TEST_F(OverlayView, CornerNoteNamesTheDeviceRateAndForce)
         {"control characters and length of a name, a broken axis", hostile,
          "evil?name?[2J xxxxxxxxxxxxxxxxxxxxxxxxxx\nservo at rest\n|F| 1 (0%)\narrow 16 px + 6 "
          "px per 10%"},
+        {"a vibration within the cap", buzzing,
+         "sim\nservo -- Hz\n|F| 0 (0%)\narrow 16 px + 6 px per 10%\nvibration 40 Hz (at most "
+         "62 Hz at 250 Hz output)"},
+        {"a vibration held to the cap", capped,
+         "sim\nservo -- Hz\n|F| 0 (0%)\narrow 16 px + 6 px per 10%\nvibration 62 Hz, asked 100 "
+         "Hz (at most 62 Hz at 250 Hz output)"},
+        {"a vibration whose cap is no number", broken,
+         "sim\nservo -- Hz\n|F| 0 (0%)\narrow 16 px + 6 px per 10%"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -20,6 +20,7 @@
 #include "forcelib/effects/kes_ellipse.h"
 #include "forcelib/effects/kes_enclosure.h"
 #include "forcelib/effects/kes_grid.h"
+#include "forcelib/effects/kes_materials.h"
 #include "forcelib/kes_device.h"
 #include "forcelib/kes_mouse.h"
 #include "forcelib/servo/kes_servo.h"
@@ -931,6 +932,51 @@ TEST_F(TraceTest, StaysQuietWhileTheForceHoldsAndReportsTheStop)
     m_pTrace->Poll(milliseconds(600));
     ASSERT_EQ(m_lines.size(), 2u);
     EXPECT_NE(m_lines[1].find("|F|=0"), std::string::npos) << m_lines[1];
+}
+
+}  // namespace
+
+namespace {
+
+// The record tells what vibration plays under the probe, and what cap the
+// output rate holds it to, so the window can say so; nothing once the probe
+// leaves the shape that carries it.
+TEST_F(ServoTest, RecordsTheVibrationUnderTheProbeWithItsCap)
+{
+    struct Row {
+        double outputHz;
+        DWORD askedMilliHz;
+        double wantHz;
+        double wantCapHz;
+    } rows[] = {
+        {1000.0, 40000, 40.0, 250.0},
+        {250.0, 40000, 40.0, 62.5},
+        {250.0, 100000, 62.5, 62.5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.outputHz);
+        SCOPED_TRACE(row.askedMilliHz);
+        auto pVibration = std::make_unique<CKesVibration>();
+        pVibration->Initialize(&m_device, CKesVibration::Params{CKesVibration::KES_WAVE_SINE,
+                                                                row.askedMilliHz, 2000, 0, 0});
+        const auto pDisc = StartDisc(0, 0, pVibration.get());
+        KesServoSettings settings = NoRamp();
+        settings.dOutputRateHz = row.outputHz;
+        MakeServo(settings);
+        m_pointer.MoveTo(500, 500);
+        TickAt(1);
+        TickAt(2);
+        KesServoRecord record = m_pServo->LastRecord();
+        EXPECT_DOUBLE_EQ(record.dVibrationAskedHz, row.askedMilliHz / 1000.0);
+        EXPECT_DOUBLE_EQ(record.dVibrationHz, row.wantHz);
+        EXPECT_DOUBLE_EQ(record.dVibrationCapHz, row.wantCapHz);
+        m_pointer.MoveTo(700, 500);
+        TickAt(3);
+        record = m_pServo->LastRecord();
+        EXPECT_EQ(record.dVibrationHz, 0.0);
+        EXPECT_EQ(record.dVibrationCapHz, 0.0);
+        m_pServo.reset();
+    }
 }
 
 }  // namespace
