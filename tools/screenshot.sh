@@ -46,7 +46,7 @@ if [ "$MODE" = overlay ] && [ "$SCENE" = materials ]; then
     sleep 0.3
     # The view starts below the menu bar and the toolbar band; the magnet's
     # centre is at view (680, 115).
-    xdotool mousemove --window "$WIN" 705 190
+    xdotool mousemove --window "$WIN" 705 184
     sleep 2
 elif [ "$MODE" = overlay ]; then
     xdotool windowfocus --sync "$WIN"

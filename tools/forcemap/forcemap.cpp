@@ -414,8 +414,9 @@ void PaintLegend(QPainter* pPainter, const Options& o)
     const QString lines[] = {
         QStringLiteral("Arrows: direction of the push on the hand, longer for a stronger push"),
         QStringLiteral("Pale: no force there; grey lines: the shapes' outlines as drawn"),
-        QStringLiteral("Damping and friction shown for a probe moving right at %1 px/s")
+        QStringLiteral("Damping shown for a probe moving right at %1 px/s; friction and")
             .arg(kProbeVx),
+        QStringLiteral("vibration act over time, and are written on their shapes"),
     };
     for (const QString& line : lines) {
         pPainter->drawText(textX, lineY, line);
