@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -22,6 +23,17 @@ std::string KesFormatTraceLine(const KesServoRecord& r, std::uint64_t nMerged)
                           "|F|=%.0f",
                           t, r.probe.x, r.probe.y, r.probe.vx, r.probe.vy, r.force.x, r.force.y,
                           std::hypot(r.force.x, r.force.y));
+    // A vibration under the probe, and the cap it is held to when it is.
+    if (n > 0 && r.dVibrationHz > 0.0 && std::isfinite(r.dVibrationHz) &&
+        static_cast<std::size_t>(n) < sizeof buf) {
+        const bool bCapped = r.dVibrationHz < r.dVibrationAskedHz;
+        const int m = bCapped ? std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n),
+                                              " vibration=%.1fHz (asked %.1fHz)", r.dVibrationHz,
+                                              r.dVibrationAskedHz)
+                              : std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n),
+                                              " vibration=%.1fHz", r.dVibrationHz);
+        n = m > 0 ? std::min(n + m, static_cast<int>(sizeof buf) - 1) : n;
+    }
     if (n > 0 && nMerged > 1 && static_cast<std::size_t>(n) < sizeof buf) {
         std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n), " (%llu changes)",
                       static_cast<unsigned long long>(nMerged));

@@ -979,4 +979,29 @@ TEST_F(ServoTest, RecordsTheVibrationUnderTheProbeWithItsCap)
     }
 }
 
+// The trace names a vibration under the probe, and what it asked for when
+// the output rate holds it lower.
+TEST(TraceLine, NamesTheVibrationUnderTheProbe)
+{
+    const struct {
+        double asked;
+        double plays;
+        const char* tail;
+    } rows[] = {
+        {0.0, 0.0, "|F|=0\n"},
+        {40.0, 40.0, "|F|=0 vibration=40.0Hz\n"},
+        {100.0, 62.5, "|F|=0 vibration=62.5Hz (asked 100.0Hz)\n"},
+        {100.0, std::nan(""), "|F|=0\n"},
+    };
+    for (const auto& row : rows) {
+        KesServoRecord record;
+        record.dVibrationAskedHz = row.asked;
+        record.dVibrationHz = row.plays;
+        const std::string line = KesFormatTraceLine(record, 1);
+        const std::string tail = row.tail;
+        ASSERT_GE(line.size(), tail.size()) << line;
+        EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << line;
+    }
+}
+
 }  // namespace
