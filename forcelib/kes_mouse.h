@@ -23,6 +23,7 @@ class CKesServoThread;
 struct KesServoRecord;
 class CKesTraceThread;
 class IPointerSource;
+class IKesTickObserver;
 
 class CKesMouse : public CKesDevice {
 public:
@@ -65,6 +66,10 @@ public:
     bool DevicePointer(POINT* pPoint) const;
     // The screen rectangle a device with its own position maps onto.
     void SetScreenArea(const RECT& rcScreen);
+    // Who is told of every servo tick (null: nobody): from the loop's first
+    // tick when set before Initialize. Once it returns, the observer it
+    // replaced is called no more.
+    void SetTickObserver(IKesTickObserver* pObserver);
     // A fault that stopped the device's forces while running, once.
     std::string TakeFault();
 
@@ -77,4 +82,5 @@ private:
     std::unique_ptr<CKesProbeSelector> m_pSelector;
     std::unique_ptr<CKesServoThread> m_pServo;
     std::unique_ptr<CKesTraceThread> m_pTrace;
+    IKesTickObserver* m_pObserver = nullptr;
 };
