@@ -365,7 +365,7 @@ void CKesServo::Tick(std::chrono::nanoseconds now)
         }
         sample.bResting = m_bResting;
         sample.bShown = m_bShownTarget;
-        sample.snapshots = m_nSnapshots;
+        sample.snapshot = m_nSnapshot;
         TellObserver(sample);
     }
 }
@@ -517,11 +517,7 @@ KesSceneForce CKesServo::Render(std::chrono::nanoseconds now, const KesProbe& pr
                                 bool& bChanging)
 {
     const KesSnapshot* pSnapshot = m_pCore->AcquireSnapshot();
-    if (const std::uint64_t serial = CKesDeviceCore::SnapshotSerial(pSnapshot);
-        serial != m_nLastSnapshot || m_nSnapshots == 0) {
-        m_nLastSnapshot = serial;
-        ++m_nSnapshots;
-    }
+    m_nSnapshot = CKesDeviceCore::SnapshotSerial(pSnapshot);
     MatchTracks(*pSnapshot, now);
     const double step = m_settings.dMaxStepPixels;
     std::size_t nKept = m_nLive;

@@ -152,11 +152,11 @@ private:
     IKesForceSink* m_pSink = nullptr;
     std::atomic<IKesTickObserver*> m_pObserver{nullptr};
     std::atomic<bool> m_bObserving{false};  // a tick is calling the observer
-    // For the observer: the pointer's last sample, and the snapshots seen.
+    // For the observer: the pointer's last sample, and the serial of the
+    // snapshot rendered last.
     bool m_bPointerGave = false;
     std::chrono::nanoseconds m_pointerWhen{-1};
-    std::uint64_t m_nLastSnapshot = 0;
-    std::uint64_t m_nSnapshots = 0;
+    std::uint64_t m_nSnapshot = 0;
 
     KesRenderLimits m_limits;
 

@@ -22,9 +22,9 @@ struct KesTickSample {
     KesOutputNote output;  // what the device made of it
     bool bResting = false;
     bool bShown = true;  // whether the forces were shown (not fading out)
-    // Counts the effect snapshots the servo has rendered so far, changing
-    // at the tick that first renders a new one.
-    std::uint64_t snapshots = 0;
+    // The serial (CKesDeviceCore::SnapshotSerial) of the effect snapshot
+    // rendered last; 0 before the first.
+    std::uint64_t snapshot = 0;
 };
 
 class IKesTickObserver {
