@@ -159,8 +159,9 @@ bool CRecWriter::Drain()
         const std::lock_guard lock(m_mutex);
         m_pending.swap(m_events);
     }
-    // Events were taken first: every tick already in the ring is older than
-    // any event still to come, so merging by time keeps the file in order.
+    // The events taken go in among the ticks by time. One posted while this
+    // runs waits for the next round, and may come after a tick a little
+    // younger than itself; the order of the events themselves is kept.
     m_buffer.clear();
     std::size_t nextEvent = 0;
     std::uint64_t nTicks = 0;
@@ -197,38 +198,33 @@ bool CRecWriter::Drain()
 
 bool CRecWriter::WriteAll(const std::string& text)
 {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(m_fd, p, left);
+    // What is written is whole lines; a write that fails part way leaves
+    // the file cut back to the last whole line, which reads as a recording
+    // that stopped there (where the file can be cut: not a pipe).
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(m_fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            Fail(n < 0 ? errno : ENOSPC);
+            const int err = n < 0 ? errno : ENOSPC;
+            const std::size_t lastEnd = text.rfind('\n', done == 0 ? 0 : done - 1);
+            const std::size_t keep = done == 0 || lastEnd == std::string::npos ? 0 : lastEnd + 1;
+            if (keep != done && ::ftruncate(m_fd, static_cast<off_t>(m_nOffset + keep)) != 0) {
+                // Not a file that can be cut: left as it is.
+            }
+            Fail(err);
             return false;
         }
-        p += n;
-        left -= static_cast<std::size_t>(n);
+        done += static_cast<std::size_t>(n);
     }
+    m_nOffset += text.size();
     return true;
 }
 
 void CRecWriter::Fail(int nErr)
 {
-    // A partial line at the end would read as a recording cut short; cut
-    // the file back to its last whole line where the file allows.
-    const off_t end = ::lseek(m_fd, 0, SEEK_CUR);
-    if (end > 0) {
-        off_t pos = end;
-        char c = 0;
-        while (pos > 0 && ::pread(m_fd, &c, 1, pos - 1) == 1 && c != '\n') {
-            --pos;
-        }
-        if (pos != end && ::ftruncate(m_fd, pos) != 0) {
-            // Not a regular file (or not ours to shorten): left as it is.
-        }
-    }
     ::close(m_fd);
     m_fd = -1;
     m_bFailed.store(true, std::memory_order_release);

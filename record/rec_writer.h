@@ -70,6 +70,7 @@ private:
     void Fail(int nErr);
 
     int m_fd;
+    std::uint64_t m_nOffset = 0;  // bytes written so far
     std::string m_strPath;
     std::int64_t m_origin;
     StopCallback m_onStopped;
