@@ -101,6 +101,9 @@ int CKesMouse::Initialize(IPointerSource* pPointer, std::unique_ptr<IKesDeviceBa
     settings.dOutputRateHz = caps.dOutputRateHz;
     settings.dOutputDeadband = caps.dOutputDeadband;
     settings.bMayRest = !caps.bHasPosition;
+    if (m_onStart) {
+        m_onStart(caps);
+    }
     settings.pTickObserver = m_pObserver;
     Core()->Open();
     m_pServo = std::make_unique<CKesServoThread>(
