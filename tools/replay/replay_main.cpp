@@ -7,6 +7,7 @@
 // that cannot be read or replayed, or an --out file that cannot be written.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -161,6 +162,25 @@ bool WriteOut(const std::string& path, const Recording& rec, const RecReplayResu
     return true;
 }
 
+// Empty when path's folder is there and takes files; else why not. Asked
+// before the replay, so that a typo costs no time.
+std::string OutputProblem(const std::string& path)
+{
+    const std::size_t nSlash = path.rfind('/');
+    const std::string dir = nSlash == std::string::npos ? "." : path.substr(0, nSlash + 1);
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) {
+        return std::strerror(errno);
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return std::strerror(ENOTDIR);
+    }
+    if (::access(dir.c_str(), W_OK) != 0) {
+        return std::strerror(errno);
+    }
+    return {};
+}
+
 std::string Where(const Recording& rec, std::size_t tick)
 {
     if (tick >= rec.ticks.size()) {
@@ -184,6 +204,13 @@ int main(int argc, char** argv)
     if (o.bHelp) {
         PrintUsage(stdout);
         return 0;
+    }
+    if (!o.out.empty()) {
+        if (const std::string why = OutputProblem(o.out); !why.empty()) {
+            std::fprintf(stderr, "%s: %s: cannot write (%s)\n", kProgram,
+                         PrintableText(o.out, kMaxShown).c_str(), why.c_str());
+            return 2;
+        }
     }
     Recording rec;
     std::string message;
@@ -219,6 +246,7 @@ int main(int argc, char** argv)
                 Where(rec, result.aMaxTick[1]).c_str());
     if (!o.out.empty()) {
         std::string why;
+        std::fflush(stdout);  // the report before the complaint
         if (!WriteOut(o.out, rec, result, &why)) {
             std::fprintf(stderr, "%s: %s: cannot write (%s)\n", kProgram,
                          PrintableText(o.out, kMaxShown).c_str(), why.c_str());
