@@ -1,6 +1,8 @@
 #include "record/rec_writer.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -109,6 +111,17 @@ void CRecWriter::PostEvent(std::string_view name, std::string_view value,
 void CRecWriter::PostEvent(std::string_view name, std::string_view value)
 {
     PostEvent(name, value, std::chrono::steady_clock::now().time_since_epoch());
+}
+
+double CRecWriter::WriterCpuSeconds()
+{
+    clockid_t clock{};
+    timespec ts{};
+    if (!m_thread.joinable() || pthread_getcpuclockid(m_thread.native_handle(), &clock) != 0 ||
+        clock_gettime(clock, &ts) != 0) {
+        return 0.0;
+    }
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 void CRecWriter::Stop()

@@ -59,6 +59,9 @@ public:
     std::uint64_t Dropped() const { return m_nDropped.load(std::memory_order_relaxed); }
     std::uint64_t TicksWritten() const { return m_nWritten.load(std::memory_order_relaxed); }
     const std::string& Path() const { return m_strPath; }
+    // The CPU time the writer thread has used so far, in seconds (0 once
+    // stopped); for measurements.
+    double WriterCpuSeconds();
 
 private:
     CRecWriter(int fd, std::string strPath, const RecHeader& header, StopCallback onStopped,

@@ -35,7 +35,8 @@ bool SameTick(const RecTick& a, const RecTick& b)
 {
     return a.tNs == b.tNs && a.bPointer == b.bPointer && a.reportNs == b.reportNs &&
            a.probeX == b.probeX && a.probeY == b.probeY && a.velX == b.velX && a.velY == b.velY &&
-           a.bHasProxy == b.bHasProxy && (!a.bHasProxy || (a.proxyX == b.proxyX && a.proxyY == b.proxyY)) &&
+           a.bHasProxy == b.bHasProxy &&
+           (!a.bHasProxy || (a.proxyX == b.proxyX && a.proxyY == b.proxyY)) &&
            a.forceX == b.forceX && a.forceY == b.forceY && a.output.kind == b.output.kind &&
            a.output.direction == b.output.direction && a.output.level == b.output.level &&
            a.bResting == b.bResting && a.bShown == b.bShown && a.snapshot == b.snapshot;
@@ -47,11 +48,11 @@ bool SameRecording(const Recording& a, const Recording& b)
     const RecHeader& y = b.header;
     if (x.version != y.version || x.device != y.device || x.dOutputRateHz != y.dOutputRateHz ||
         x.dOutputDeadband != y.dOutputDeadband || x.bMayRest != y.bMayRest || x.scene != y.scene ||
-        x.nForcePercent != y.nForcePercent || x.lOriginX != y.lOriginX || x.lOriginY != y.lOriginY ||
-        x.bEffectsRunning != y.bEffectsRunning || x.snapshot != y.snapshot || x.start != y.start ||
-        x.clockOriginNs != y.clockOriginNs || a.bEnded != b.bEnded ||
-        a.ticks.size() != b.ticks.size() || a.events.size() != b.events.size() ||
-        a.eventTicksBefore != b.eventTicksBefore) {
+        x.nForcePercent != y.nForcePercent || x.lOriginX != y.lOriginX ||
+        x.lOriginY != y.lOriginY || x.bEffectsRunning != y.bEffectsRunning ||
+        x.snapshot != y.snapshot || x.start != y.start || x.clockOriginNs != y.clockOriginNs ||
+        a.bEnded != b.bEnded || a.ticks.size() != b.ticks.size() ||
+        a.events.size() != b.events.size() || a.eventTicksBefore != b.eventTicksBefore) {
         return false;
     }
     for (std::size_t i = 0; i < a.ticks.size(); ++i) {
@@ -87,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     }
     const std::string written = Write(rec);
     Recording again;
-    if (!RecParse(written, &again, &error) || !SameRecording(rec, again) || Write(again) != written) {
+    if (!RecParse(written, &again, &error) || !SameRecording(rec, again) ||
+        Write(again) != written) {
         std::abort();
     }
     return 0;
