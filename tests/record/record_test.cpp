@@ -19,6 +19,10 @@
 #include <thread>
 #include <vector>
 
+#include "fake_pointer.h"
+#include "forcelib/effects/kes_ellipse.h"
+#include "forcelib/kes_device.h"
+#include "forcelib/servo/kes_servo.h"
 #include "record/rec_format.h"
 #include "record/rec_reader.h"
 #include "record/rec_writer.h"
@@ -382,6 +386,46 @@ TEST(RecordWriter, TakesTicksAndEventsFromTheirThreadsAtOnce)
         ASSERT_LT(rec.ticks[i - 1].tNs, rec.ticks[i].tNs);
     }
     ::unlink(path.c_str());
+}
+
+TEST(RecordWriter, AttachesToAndDetachesFromARunningServoThread)
+{
+    // As File > Record Forces... does, three times over while the servo
+    // ticks: once detached, no tick reaches the writer, which may go.
+    CKesDevice device;
+    device.Core()->Open();
+    CKesEllipse disc;
+    disc.Initialize(&device, 200, 200, -1000, 98, 10000, 102, 0, POINT{500, 500}, nullptr, 0, 0);
+    disc.Start(KES_INFINITE, 0, TRUE);
+    FakePointer pointer;
+    pointer.MoveTo(590, 500);
+    KesServoSettings settings;
+    settings.bMayRest = false;
+    CKesServoThread loop(device.Core(), &pointer, std::chrono::milliseconds(1), {}, settings);
+    for (int round = 0; round < 3; ++round) {
+        const std::string path = TempPath(("attach-" + std::to_string(round) + ".csv").c_str());
+        RecHeader h = SomeHeader();
+        h.clockOriginNs = 0;
+        std::string error;
+        auto pWriter = CRecWriter::Open(path, h, &error);
+        ASSERT_NE(pWriter, nullptr) << error;
+        loop.SetTickObserver(pWriter.get());
+        for (int i = 0; i < 20; ++i) {
+            pointer.MoveTo(590 + i % 3, 500);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        loop.SetTickObserver(nullptr);
+        pWriter->Stop();
+        const std::uint64_t nWritten = pWriter->TicksWritten();
+        pWriter.reset();
+        Recording rec;
+        std::string message;
+        ASSERT_TRUE(RecReadFile(path, &rec, &message)) << message;
+        EXPECT_GT(rec.ticks.size(), 10u);
+        EXPECT_EQ(rec.ticks.size(), nWritten);
+        ::unlink(path.c_str());
+    }
+    loop.Stop();
 }
 
 }  // namespace
