@@ -151,6 +151,14 @@ void CKesDeviceCore::PublishLocked()
             pNew->effects.push_back(model);
         }
     }
+    std::erase_if(m_keptFields, [](const KesTextureFieldPtr& p) { return p.use_count() == 1; });
+    for (const KesEffectModel& model : pNew->effects) {
+        const KesTextureFieldPtr& pField = model.inner.texture.pField;
+        if (pField &&
+            std::find(m_keptFields.begin(), m_keptFields.end(), pField) == m_keptFields.end()) {
+            m_keptFields.push_back(pField);
+        }
+    }
     m_retired.push_back(m_pPublished.exchange(pNew, std::memory_order_seq_cst));
     ++m_nPublished;
     ReclaimLocked();

@@ -131,6 +131,11 @@ private:
     std::atomic<bool> m_bWaiting{false};
     std::atomic<bool> m_bPointerSignals{false};
     std::atomic<bool> m_bForcesShown{true};
+    // The texture fields of published models. The servo's copies of a model
+    // outlive its effect; holding each field here too, and letting it go at
+    // a later publish once nothing else holds it, keeps the servo from ever
+    // being the one that frees it.
+    std::vector<KesTextureFieldPtr> m_keptFields;
 };
 
 using KesDeviceCorePtr = std::shared_ptr<CKesDeviceCore>;

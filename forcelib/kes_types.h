@@ -42,6 +42,9 @@ struct KesProbe {
     // hand leans with, when it is held still.
     double meanFx = 0.0;
     double meanFy = 0.0;
+    // Seconds on the servo's clock at this tick (0 for a probe seen on its
+    // own): periodic forces take their phase from it.
+    double time = 0.0;
 };
 
 // A point in screen pixels, with fractions.

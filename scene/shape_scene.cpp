@@ -93,10 +93,20 @@ void CShapeScene::StartEffects()
 
 void CShapeScene::Draw(CDC* pDC)
 {
+    DrawShapes(pDC);
+    // Captions over every shape, so that none hides one.
+    DrawCaptions(pDC);
+}
+
+void CShapeScene::DrawShapes(CDC* pDC)
+{
     for (int i = 0; i < m_nShapes; ++i) {
         m_apShapes[i]->Draw(pDC);
     }
-    // Captions over every shape, so that none hides one.
+}
+
+void CShapeScene::DrawCaptions(CDC* pDC)
+{
     for (int i = 0; i < m_nShapes; ++i) {
         m_apShapes[i]->DrawCaption(pDC);
     }

@@ -45,7 +45,11 @@ public:
     // raised by g_nToolbarHeight in place, then every effect is re-placed.
     void MoveEffects(POINT* pOrigin);
     void StartEffects();
+    // The shapes in list order, then their captions.
     void Draw(CDC* pDC);
+    // The two halves of Draw, for a picture that puts something between.
+    void DrawShapes(CDC* pDC);
+    void DrawCaptions(CDC* pDC);
     // The cursor-constraint pass: the first shape that takes the point
     // decides where it goes, then the document's crease rule, if it has one.
     // Returns nothing; the point is updated in place.

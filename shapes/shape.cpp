@@ -125,6 +125,11 @@ void CShape::CreateMaterialEffects(CKesDevice* pDevice)
         } else if (m.spring.has_value()) {
             CKesSpring::Params p = *m.spring;
             p.ptAnchor = m_ptCenter;
+            // As far as the shape's rim.
+            const LONG nHalf =
+                std::min(m_rcBounds.right - m_rcBounds.left, m_rcBounds.bottom - m_rcBounds.top) /
+                2;
+            p.dwReach = static_cast<DWORD>(std::max<LONG>(nHalf, 0));
             p.lStiffness = ScaleForce(p.lStiffness);
             p.dwSaturation = ScaleUnsigned(p.dwSaturation);
             auto* pSpring = new CKesSpring;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "forcelib/effects/kes_condition.h"
+#include "forcelib/engine/kes_height_map.h"
 
 // A patch of the desk with Coulomb friction and stiction: the hand is held
 // until it pulls harder than the static force, then slides held back by the
@@ -61,15 +62,6 @@ private:
     Params m_params;
 };
 
-// A greyscale height map, row by row from the top left, heights 0 (low) to
-// 1 (high). Shared read-only between the effect and the engine's models.
-struct KesHeightMap {
-    int nWidth = 0;
-    int nHeight = 0;
-    std::vector<float> heights;  // nWidth * nHeight
-};
-using KesHeightMapPtr = std::shared_ptr<const KesHeightMap>;
-
 // A texture from a height map laid over the shape that carries it, from
 // the shape's top left corner and repeated: the lateral force follows the
 // height's downhill slope.
@@ -98,11 +90,13 @@ protected:
 
 private:
     Params m_params;
+    KesTextureFieldPtr m_pField;  // the map's slopes, made once by Initialize
 };
 
 // A magnet: a damped spring toward the nearest point of its target (a
 // point, an ellipse's rim or a rectangle's outline) that reaches as far as
-// the pull-off force over the stiffness and lets go there.
+// the pull-off force over the stiffness and lets go there (holding with
+// the pull-off force for one pixel more).
 class CKesMagnet : public CKesEffect {
 public:
     enum Target : DWORD {
@@ -138,6 +132,9 @@ public:
         LONG lStiffness = 0;     // as a wall's
         DWORD dwSaturation = 0;  // largest force
         DWORD dwDuration = 0;    // milliseconds; 0 plays until deleted
+        // How far from the anchor the band reaches, in pixels; 0: everywhere.
+        // It lets go gently over the last kKesSpringFadePixels.
+        DWORD dwReach = 0;
     };
 
     int Initialize(CKesDevice* pDevice, const Params& params);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "forcelib/engine/kes_contact_materials.h"
+#include "forcelib/engine/kes_field_materials.h"
+
 namespace {
 
 // The length of a vector. Pixels and forces never come near the range where
@@ -124,7 +127,7 @@ KesForce DamperTracked(const KesDamperModel& d, double gx, double gy, const KesP
 
 KesForce ConditionForce(const KesConditionModel& cond, const KesProbe& probe,
                         const KesPlacement* pBounds, const KesRenderLimits& limits,
-                        KesProxyState& state)
+                        KesProxyState& state, const KesEffectOutput& wall)
 {
     KesForce force;
     switch (cond.kind) {
@@ -154,10 +157,14 @@ KesForce ConditionForce(const KesConditionModel& cond, const KesProbe& probe,
         break;
     }
     case KesConditionModel::Kind::Friction:
+        force = KesFrictionForce(cond.friction, probe, limits, state);
         break;
     case KesConditionModel::Kind::Vibration:
+        force = KesVibrationForce(cond.vibration, probe, limits, state);
         break;
     case KesConditionModel::Kind::Texture:
+        force = KesTextureForce(cond.texture, probe, pBounds, Len(wall.wall.x, wall.wall.y),
+                                wall.dSaturation, limits, state);
         break;
     case KesConditionModel::Kind::Grid: {
         const bool bBounded = pBounds != nullptr;
@@ -676,6 +683,7 @@ KesRenderLimits KesLimitsForRates(double dOutputRateHz, double dProbeRateHz)
     limits.dStiffnessMax =
         std::min({kKesStiffnessPerHz * kKesReferenceRateHz, fromProbe, fromOutput});
     limits.dDamperGainMax = kKesDamperGainPerHz * std::min(output, probe);
+    limits.dOutputPeriod = 1.0 / output;
     return limits;
 }
 
@@ -750,6 +758,7 @@ void EvaluateInto(const KesEffectModel& model, const KesPlacement& placement, co
           probe.y >= placement.y1 + w.aOutside[1]));
     if (bFar) {
         state.bContact = false;
+        KesConditionLeft(state);
         state.bKnown = true;
         state.lastProbe = KesPoint{probe.x, probe.y};
         return;
@@ -761,6 +770,9 @@ void EvaluateInto(const KesEffectModel& model, const KesPlacement& placement, co
     case KesWallModel::Kind::None:
         pBounds = nullptr;  // a condition on its own plays everywhere
         state.bContact = false;
+        if (model.contact.kind != KesContactModel::Kind::None) {
+            KesContactTracked(model, placement, probe, limits, out, bInside);
+        }
         break;
     case KesWallModel::Kind::Ellipse:
         EllipseTracked(model.wall, placement, probe, state, limits, out, bInside);
@@ -772,10 +784,15 @@ void EvaluateInto(const KesEffectModel& model, const KesPlacement& placement, co
         EnclosureTracked(model.wall, placement, probe, state, limits, out, bInside);
         break;
     }
+    if (model.wall.kind != KesWallModel::Kind::None) {
+        KesWallFriction(model.wall, placement, probe, state, limits, out);
+    }
     state.bKnown = true;
     state.lastProbe = KesPoint{probe.x, probe.y};
     if (bInside && model.inner.kind != KesConditionModel::Kind::None) {
-        out.inner = ConditionForce(model.inner, probe, pBounds, limits, state);
+        out.inner = ConditionForce(model.inner, probe, pBounds, limits, state, out);
+    } else {
+        KesConditionLeft(state);
     }
 }
 
@@ -811,7 +828,22 @@ KesForce KesEvaluateTotal(const KesSnapshot& snapshot, const KesProbe& probe)
     t_tracks.resize(n);
     KesTrackedEffect* pTracks = t_tracks.data();
     for (std::size_t i = 0; i < n; ++i) {
-        pTracks[i].proxy = KesProxyState{};
+        // Forgotten field by field: every other field is read only once
+        // these say it holds something, and the force map asks for this
+        // at every pixel of its picture.
+        KesProxyState& state = pTracks[i].proxy;
+        state.bKnown = false;
+        state.bContact = false;
+        for (int axis = 0; axis < 2; ++axis) {
+            state.damperSeen[axis] = 0;
+            state.damperSpeed[axis] = 0.0;
+            state.damperImpulse[axis] = 0.0;
+        }
+        KesForgetMaterials(state);
+        state.bTrail = false;
+        state.across = KesPoint{1.0, 0.0};
+        state.bTextureKnown = false;
+        state.textureExcess = 0.0;
         pTracks[i].dGain = 1.0;
         pTracks[i].at = snapshot.effects[i].target;
     }
@@ -974,13 +1006,17 @@ bool KesEffectPlays(const KesEffectModel& model)
         bCondition = axisPulls(c.gridX) || axisPulls(c.gridY);
         break;
     case KesConditionModel::Kind::Friction:
+        bCondition = KesFrictionPlays(c.friction);
         break;
     case KesConditionModel::Kind::Vibration:
+        bCondition = KesFieldConditionPlays(c);
         break;
     case KesConditionModel::Kind::Texture:
+        bCondition = KesFieldConditionPlays(c);
         break;
     }
-    return bCondition || (model.wall.kind != KesWallModel::Kind::None && CanPush(model.wall));
+    return bCondition || KesContactPlays(model.contact) ||
+           (model.wall.kind != KesWallModel::Kind::None && CanPush(model.wall));
 }
 
 bool KesSameOutline(const KesWallModel& a, const KesWallModel& b)
@@ -1040,6 +1076,7 @@ void KesBlendStrengths(KesEffectModel& to, const KesEffectModel& from, double w)
         to.wall.aStiffness[i] = Toward(from.wall.aStiffness[i], to.wall.aStiffness[i], w);
         to.wall.aSaturation[i] = Toward(from.wall.aSaturation[i], to.wall.aSaturation[i], w);
     }
+    KesBlendMaterials(to, from, w);
     KesConditionModel& c = to.inner;
     const KesConditionModel& f = from.inner;
     if (c.kind != f.kind) {
@@ -1052,5 +1089,7 @@ void KesBlendStrengths(KesEffectModel& to, const KesEffectModel& from, double w)
     } else if (c.kind == KesConditionModel::Kind::Grid) {
         BlendGridAxis(c.gridX, f.gridX, w);
         BlendGridAxis(c.gridY, f.gridY, w);
+    } else {
+        KesBlendFieldStrengths(c, f, w);
     }
 }

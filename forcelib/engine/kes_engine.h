@@ -43,6 +43,9 @@ struct KesRenderLimits {
     double dPeriod = 1.0 / kKesReferenceRateHz;  // seconds between outputs
     double dStiffnessMax = kKesStiffnessPerHz * kKesReferenceRateHz;
     double dDamperGainMax = kKesDamperGainPerHz * kKesReferenceRateHz;
+    // Seconds between force updates reaching the device (a vibration's
+    // frequency is capped by it).
+    double dOutputPeriod = 1.0 / kKesReferenceRateHz;
 };
 // The limits for a device whose forces are updated dOutputRateHz times a
 // second and whose position is reported dProbeRateHz times a second; a rate
@@ -77,6 +80,39 @@ struct KesProxyState {
     std::uint32_t damperSeen[2] = {0, 0};
     double damperSpeed[2] = {0.0, 0.0};
     double damperImpulse[2] = {0.0, 0.0};
+    // Friction (kes_contact_materials.h). Over a patch: the point the hand
+    // is stuck to, whether it slides, and how long it has not dragged that
+    // point along. On a wall's face: where on the face the proxy is held
+    // (from the wall's placement), whether it slides, how long it has not
+    // been dragged, the face and probe of the tick it was last seen, and
+    // the push the friction cone is reckoned from.
+    bool bStuckKnown = false;
+    bool bSliding = false;
+    KesPoint stuck;
+    double dStillFor = 0.0;
+    bool bFaceHeld = false;
+    bool bFaceSliding = false;
+    std::uint8_t heldFace = 0;
+    KesPoint faceHeld;
+    KesPoint faceProbe;
+    double dFaceStillFor = 0.0;
+    double dFacePush = 0.0;  // the wall's push, smoothed
+    // A vibration across the motion: the point of the smoothed path where
+    // the direction of motion was last taken, and the direction the
+    // vibration goes (along x until the probe first moves).
+    bool bTrail = false;
+    KesPoint trail;
+    KesPoint across{1.0, 0.0};
+    KesPoint trailMean;  // the probe's path, smoothed over a few cycles
+    // A texture's energy account: where the probe was at the last tick, the
+    // force the texture gave there and the force its field has there, and
+    // how much more work the texture has done than its field would have.
+    bool bTextureKnown = false;
+    KesPoint textureAt;
+    KesForce textureGiven;
+    KesForce textureField;
+    double textureExcess = 0.0;
+    double textureTime = 0.0;  // the probe's time at the last tick
 };
 
 // What one effect gives at one tick, with its wall's proxy.

@@ -42,6 +42,8 @@ KesWallModel KesMakeEllipseWall(const KesEllipseParams& args)
     wall.dHalfHeight = h * 0.5;
     wall.aStiffness[0] = wall.aStiffness[1] = Abs(args.lStiffness) * kKesWallGainPerPixel;
     wall.aSaturation[0] = wall.aSaturation[1] = args.dwSaturation;
+    wall.dStaticFriction = args.dwStaticFriction * kKesFrictionPerThousandth;
+    wall.dDynamicFriction = args.dwDynamicFriction * kKesFrictionPerThousandth;
     return wall;
 }
 
@@ -70,6 +72,8 @@ KesWallModel KesMakeEnclosureWall(const KesEnclosureParams& args)
     wall.aSaturation[0] = args.dwLeftRightSaturation;
     wall.aSaturation[1] = args.dwTopBottomSaturation;
     wall.bSolidInside = args.dwWallMask == kKesSolidWallMask || bNarrow;
+    wall.dStaticFriction = args.dwStaticFriction * kKesFrictionPerThousandth;
+    wall.dDynamicFriction = args.dwDynamicFriction * kKesFrictionPerThousandth;
     return wall;
 }
 

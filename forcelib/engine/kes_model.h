@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "forcelib/effects/kes_wall_faces.h"
+#include "forcelib/engine/kes_height_map.h"
 #include "forcelib/kes_types.h"
 
 // Force units per pixel of penetration, per unit of wall stiffness: a wall of
@@ -22,6 +23,8 @@ constexpr double kKesDampingReferenceSpeed = 1000.0;
 constexpr double kKesSolidSlackPixels = 3.0;
 // Grid detents reach at most this far from their line, in pixels.
 constexpr double kKesDetentHalfWidthMax = 6.0;
+// A wall's friction coefficients are given in thousandths.
+constexpr double kKesFrictionPerThousandth = 0.001;
 // The wall mask value that makes the whole inside of a wall solid.
 constexpr DWORD kKesSolidWallMask = kKesWallFacesSolid;
 
@@ -40,12 +43,31 @@ struct KesGridAxisModel {
     double dHalfWidth = 0.0;  // how far from its line a detent reaches
 };
 
-// Friction and stiction over a patch (CKesFriction).
-struct KesFrictionModel {};
-// A periodic force (CKesVibration).
-struct KesVibrationModel {};
-// A height map's slope (CKesTexture).
-struct KesTextureModel {};
+// Friction and stiction over a patch (CKesFriction), in force units: the
+// pull that breaks a stuck hand free, and what holds back a sliding one (at
+// most the static force).
+struct KesFrictionModel {
+    double dStatic = 0.0;
+    double dDynamic = 0.0;
+};
+// A periodic force (CKesVibration); kes_field_materials.h renders it.
+struct KesVibrationModel {
+    enum class Wave : std::uint8_t { Sine, Square, Sawtooth };
+    Wave wave = Wave::Sine;
+    double dFrequencyHz = 0.0;  // as asked; the engine caps it for the output rate
+    double dMagnitude = 0.0;    // peak force
+    bool bAcrossMotion = false;
+    double dirX = 1.0;  // unit direction, when not across the motion
+    double dirY = 0.0;
+};
+// A height map's slope (CKesTexture); kes_field_materials.h renders it.
+struct KesTextureModel {
+    KesTextureFieldPtr pField;     // null: no texture
+    double dPixelsPerTexel = 1.0;  // at least 1
+    double dMagnitude = 0.0;       // force for a slope of one full height per pixel
+    double dSaturation = 0.0;
+    bool bPressed = false;  // scaled by the carrying wall's push over its saturation
+};
 
 struct KesConditionModel {
     enum class Kind : std::uint8_t { None, Damper, Grid, Friction, Vibration, Texture };
@@ -66,6 +88,32 @@ struct KesPlacement {
     double y0 = 0.0;
     double x1 = 0.0;
     double y1 = 0.0;
+};
+
+// A magnet (CKesMagnet): a spring toward the nearest point of its target
+// that reaches as far as the pull-off force over the stiffness. Placed at
+// the target's rectangle (x0, y0) - (x1, y1); its damping while snapped is
+// the effect's condition (a damper).
+struct KesMagnetModel {
+    enum class Target : std::uint8_t { Center, Ellipse, Rect };
+    Target target = Target::Center;
+    double dStiffness = 0.0;  // force units per pixel
+    double dPullOff = 0.0;    // force units
+};
+
+// A spring (CKesSpring): a rubber band to the anchor, placed at (x0, y0).
+struct KesSpringModel {
+    double dStiffness = 0.0;  // force units per pixel
+    double dSaturation = 0.0;
+    double dReach = 0.0;  // pixels from the anchor; 0: everywhere
+};
+
+// An effect with a place of its own that is no wall.
+struct KesContactModel {
+    enum class Kind : std::uint8_t { None, Magnet, Spring };
+    Kind kind = Kind::None;
+    KesMagnetModel magnet;
+    KesSpringModel spring;
 };
 
 struct KesWallModel {
@@ -93,6 +141,11 @@ struct KesWallModel {
     // An ellipse uses [0] for both.
     double aStiffness[2] = {0.0, 0.0};
     double aSaturation[2] = {0.0, 0.0};
+
+    // Coulomb friction on the faces that push (coefficients, not
+    // thousandths); the dynamic one is at most the static one.
+    double dStaticFriction = 0.0;
+    double dDynamicFriction = 0.0;
 };
 
 struct KesEffectModel {
@@ -102,6 +155,8 @@ struct KesEffectModel {
     KesPlacement target;
     // How long the effect plays after it starts, in nanoseconds; 0 = until deleted.
     std::int64_t durationNs = 0;
+    // A magnet or a spring (wall Kind::None); see KesContactModel.
+    KesContactModel contact;
 };
 
 struct KesSnapshot {

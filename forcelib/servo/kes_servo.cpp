@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "forcelib/engine/kes_contact_materials.h"
+#include "forcelib/engine/kes_field_materials.h"
 #include "platform/pointer_source.h"
 
 namespace {
@@ -293,6 +295,7 @@ void CKesServo::Tick(std::chrono::nanoseconds now)
     probe.crossSerialY = m_axis[1].serial;
     probe.meanFx = m_axis[0].meanForce;
     probe.meanFy = m_axis[1].meanForce;
+    probe.time = Seconds(now);
     KesSceneForce scene;
     bool bChanging = false;
     // A pointer that has not told where it is yet leaves nothing to render.
@@ -398,8 +401,9 @@ bool TakesOver(const KesEffectModel& old, const KesEffectModel& model)
 {
     const KesPlacement& a = old.target;
     const KesPlacement& b = model.target;
-    return model.wall.kind != KesWallModel::Kind::None && a.x0 == b.x0 && a.y0 == b.y0 &&
-           a.x1 == b.x1 && a.y1 == b.y1 && KesSameOutline(old.wall, model.wall) &&
+    return (model.wall.kind != KesWallModel::Kind::None || KesSameContact(old, model)) &&
+           a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1 &&
+           KesSameOutline(old.wall, model.wall) &&
            (KesSameFaces(old.wall, model.wall) || !KesWallPushes(model.wall));
 }
 
@@ -561,6 +565,8 @@ KesSceneForce CKesServo::Render(std::chrono::nanoseconds now, const KesProbe& pr
         }
         // A limited duration runs out at a time of its own.
         bChanging = bChanging || t.model.durationNs > 0;
+        // A periodic force changes with time alone.
+        bChanging = bChanging || KesConditionKeepsTime(t.model.inner);
         t.dGain = m_settings.rampTime.count() <= 0
                       ? 1.0
                       : std::clamp(Seconds(now - life.rampStart) / Seconds(m_settings.rampTime),

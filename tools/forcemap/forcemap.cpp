@@ -224,13 +224,23 @@ QColor Mix(const QColor& a, const QColor& b, double t)
                   channel(a.blue(), b.blue()));
 }
 
-// The scene as the program paints it, on white.
+// The scene's shapes as the program paints them, on white, but with a
+// texture's fill plain: the field shows the texture, and the picture's every
+// grain would outline itself.
+class CPlainDC : public CQPainterDC {
+public:
+    using CQPainterDC::CQPainterDC;
+
+protected:
+    BOOL DoImage(const RECT&, POINT, const CDCGreyImage&, int, BOOL) override { return TRUE; }
+};
+
 QImage PaintScene(CShapeScene* pScene)
 {
     QImage image(kWidth, kSceneHeight, QImage::Format_RGB32);
     image.fill(Qt::white);
-    CQPainterDC dc(&image);
-    pScene->Draw(&dc);
+    CPlainDC dc(&image);
+    pScene->DrawShapes(&dc);
     return image;
 }
 
@@ -288,6 +298,53 @@ void PaintArrow(QPainter* pPainter, double x, double y, KesForce f)
     pPainter->setPen(Qt::NoPen);
     pPainter->setBrush(ink);
     pPainter->drawPath(head);
+}
+
+// What a still picture cannot show: a vibration's frequency, peak and
+// direction, and the forces a patch of friction holds and lets go at,
+// written on a plate over the shape.
+void PaintMaterialNotes(QPainter* pPainter, const SceneDocument& document)
+{
+    QFont font = QGuiApplication::font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    const QFontMetrics metrics(font);
+    pPainter->setFont(font);
+    for (const SceneShapeData& shape : document.shapes) {
+        QString text;
+        if (shape.vibration.has_value()) {
+            const SceneVibration& v = *shape.vibration;
+            const char* pszWave = v.waveform == SceneWaveform::Square     ? "square"
+                                  : v.waveform == SceneWaveform::Sawtooth ? "sawtooth"
+                                                                          : "sine";
+            text = QStringLiteral("%1 %2 Hz, peak %3\n%4")
+                       .arg(QString::fromLatin1(pszWave))
+                       .arg(v.dwFrequencyHz)
+                       .arg(v.dwMagnitude)
+                       .arg(v.lDirection == kSceneAcrossMotion
+                                ? QStringLiteral("across the motion")
+                                : QStringLiteral("along %1\u00b0").arg(v.lDirection));
+        } else if (shape.friction.has_value()) {
+            text = QStringLiteral("holds up to %1\nslides against %2")
+                       .arg(shape.friction->dwStatic)
+                       .arg(shape.friction->dwDynamic);
+        } else if (shape.walls.has_value() && shape.walls->dwStaticFriction != 0) {
+            text = QStringLiteral("rim friction\n\u03bc %1 / %2")
+                       .arg(shape.walls->dwStaticFriction / 1000.0, 0, 'f', 2)
+                       .arg(shape.walls->dwDynamicFriction / 1000.0, 0, 'f', 2);
+        }
+        if (text.isEmpty()) {
+            continue;
+        }
+        const RECT& rc = shape.rcBounds;
+        const QRect bounds(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+        QRect plate = metrics.boundingRect(QRect(), Qt::AlignCenter, text).adjusted(-4, -2, 4, 2);
+        plate.moveCenter(QPoint(bounds.center().x(), bounds.top() + plate.height() / 2 + 6));
+        pPainter->setPen(QPen(QColor(120, 120, 120), 1.0));
+        pPainter->setBrush(QColor(255, 255, 255, 220));
+        pPainter->drawRect(plate);
+        pPainter->setPen(QColor(30, 30, 30));
+        pPainter->drawText(plate, Qt::AlignCenter, text);
+    }
 }
 
 // "Edges" for the row keyed "edges"; a document's own title for one read
@@ -357,7 +414,8 @@ void PaintLegend(QPainter* pPainter, const Options& o)
     const QString lines[] = {
         QStringLiteral("Arrows: direction of the push on the hand, longer for a stronger push"),
         QStringLiteral("Pale: no force there; grey lines: the shapes' outlines as drawn"),
-        QStringLiteral("Damping shown for a probe moving right at %1 px/s").arg(kProbeVx),
+        QStringLiteral("Damping and friction shown for a probe moving right at %1 px/s")
+            .arg(kProbeVx),
     };
     for (const QString& line : lines) {
         pPainter->drawText(textX, lineY, line);
@@ -641,6 +699,14 @@ int main(int argc, char** argv)
                     PaintArrow(&painter, x, y, f);
                 }
             }
+        }
+        if (o.pScene->pDocument != nullptr) {
+            PaintMaterialNotes(&painter, *o.pScene->pDocument);
+        }
+        {
+            // The captions last, clear of the outlines the field draws.
+            CQPainterDC dc(painter);
+            scene.DrawCaptions(&dc);
         }
         PaintLegend(&painter, o);
     }
