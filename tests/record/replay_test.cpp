@@ -1,6 +1,6 @@
 // The round trip: a session recorded on a fake clock replays through the
-// engine to exactly the recorded forces, scene changes, force levels, a
-// window move and hidden forces included.
+// engine to exactly the recorded forces, scene changes (every built-in
+// scene), force levels, a window move and hidden forces included.
 
 #include <gtest/gtest.h>
 
@@ -67,8 +67,13 @@ int RecordSession(const std::string& path)
     s.SelectScene("textures");
     s.Ticks(1600);
     Sweep(s, 40, 20, 900, 600, 900);
+    s.SelectScene("materials");
+    s.Ticks(1600);
+    Sweep(s, 900, 600, 40, 60, 900);
+    Sweep(s, 40, 60, 900, 400, 900);
     s.Finish();
-    return 20 + 20 + 1 + 1600 + 641 + 301 + 121 + 150 + 300 + 1 + 400 + 300 + 400 + 1 + 1600 + 901;
+    return 20 + 20 + 1 + 1600 + 641 + 301 + 121 + 150 + 300 + 1 + 400 + 300 + 400 + 1 + 1600 + 901 +
+           1 + 1600 + 901 + 901;
 }
 
 TEST(Replay, ARecordingOnTheFakeClockReplaysToTheSameForces)
