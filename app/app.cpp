@@ -22,6 +22,7 @@
 #include "platform/qt/command_actions.h"
 #include "platform/qt/string_resources.h"
 #include "platform/resource_ids.h"
+#include "record/rec_writer.h"
 #include "scene/force_levels.h"
 #include "scene/scene_table.h"
 
@@ -104,6 +105,16 @@ BOOL CShaperyDemoApp::InitInstance(const QString& strDocument)
 
     m_pMouse = std::make_unique<CKesMouse>();
     m_pMouse->Core()->SetForcesShown(m_bForcesShown);
+    if (!m_strRecordOption.empty()) {
+        // From the servo's first tick on; a file that cannot be written is
+        // said, and the program goes on without it.
+        m_pMouse->SetStartListener([this](const KesBackendCaps& caps) {
+            std::string why;
+            if (!StartRecording(m_strRecordOption, caps, false, &why)) {
+                std::fprintf(stderr, "shapery-demo: %s\n", why.c_str());
+            }
+        });
+    }
     // The device reads the system pointer from the frame.
     IPointerSource* pWindow = m_pMainWnd.get();
     if (m_pMouse->Initialize(pWindow, CKesMouse::ChooseDeviceName(m_strDeviceOption)) == 0) {
@@ -146,6 +157,7 @@ void CShaperyDemoApp::DeleteDevice()
         m_pMainWnd->View()->SetForceStateSource(nullptr);
     }
     m_pForceSource.reset();
+    StopRecording();
     // Stops the servo, then stops, zeroes and erases the device's force
     // before its file is closed.
     const std::lock_guard<std::mutex> lock(m_deviceMutex);
@@ -175,6 +187,7 @@ void CShaperyDemoApp::OnDeviceTimer()
     const std::string strFault = m_pMouse->TakeFault();
     if (!strFault.empty()) {
         std::fprintf(stderr, "shapery-demo: %s\n", strFault.c_str());
+        RecordEvent(rec_event::kFault, strFault);
         m_pMainWnd->statusBar()->showMessage(QString::fromStdString(strFault));
         // Nothing more will come from the device: the mouse goes on alone.
         if (m_pDeviceTimer) {
@@ -228,6 +241,7 @@ void CShaperyDemoApp::SelectScene(UINT nSceneCmd)
     if (const SceneRow* pRow = FindScene(nSceneCmd); pRow != nullptr) {
         m_pMainWnd->setWindowTitle(QString::fromUtf8(pRow->pszTitle));
     }
+    RecordEvent(rec_event::kScene, SceneKey());
     m_scene.Build(nSceneCmd, m_pMouse.get());
     ++m_nSceneBuilds;
     // Pending paints run now, already with the new shapes and before any
@@ -235,6 +249,7 @@ void CShaperyDemoApp::SelectScene(UINT nSceneCmd)
     m_pMainWnd->UpdateWindow();
     m_scene.CreateEffects(m_pMouse.get());
     PlaceEffects();
+    RecordEvent(rec_event::kStartEffects, std::string());
     m_scene.StartEffects();
 }
 
@@ -246,6 +261,7 @@ void CShaperyDemoApp::PlaceEffects()
     // MoveEffects takes the origin above the toolbar band and adds the band.
     const POINT view = m_pMainWnd->ViewOriginOnScreen();
     POINT origin{view.x, view.y - g_nToolbarHeight};
+    RecordEvent(rec_event::kOrigin, std::to_string(origin.x) + " " + std::to_string(origin.y));
     m_scene.MoveEffects(&origin);
 }
 
@@ -264,17 +280,24 @@ void CShaperyDemoApp::OnAppAbout()
     // The toolbar shows the forces off while the box is open.
     m_pMainWnd->Commands()->UpdateAll();
     CAboutDlg dlg(m_pMainWnd.get());
+    RecordEvent(rec_event::kAbout, "open");
     dlg.DoModal();
+    RecordEvent(rec_event::kAbout, "closed");
     OnForces(nForceCmd);
 }
 
-void CShaperyDemoApp::OnViewClipping() { m_bClipCursor = m_bClipCursor ? FALSE : TRUE; }
+void CShaperyDemoApp::OnViewClipping()
+{
+    m_bClipCursor = m_bClipCursor ? FALSE : TRUE;
+    RecordEvent(rec_event::kClipping, m_bClipCursor ? "on" : "off");
+}
 
 void CShaperyDemoApp::OnUpdateViewClipping(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_bClipCursor); }
 
 void CShaperyDemoApp::OnViewForceOverlay()
 {
     m_bForceOverlay = m_bForceOverlay ? FALSE : TRUE;
+    RecordEvent(rec_event::kOverlay, m_bForceOverlay ? "on" : "off");
     m_pMainWnd->View()->SetForceOverlay(m_bForceOverlay != FALSE);
 }
 
@@ -294,6 +317,9 @@ void CShaperyDemoApp::OnViewScene(UINT nID)
     }
     m_nSceneCmd = nID;
     SelectScene(nID);
+    if (m_bClipCursor != pRow->bClipCursor) {
+        RecordEvent(rec_event::kClipping, pRow->bClipCursor ? "on" : "off");
+    }
     m_bClipCursor = pRow->bClipCursor;
     m_pMainWnd->RedrawWindow();
 }
@@ -313,6 +339,7 @@ void CShaperyDemoApp::OnForces(UINT nID)
         return;
     }
     m_nForceCmd = nID;
+    RecordEvent(rec_event::kForceLevel, std::to_string(nPercent));
     g_nForcePercent = nPercent;
     SelectScene(m_nSceneCmd);
 }
@@ -477,6 +504,8 @@ BOOL CShaperyDemoApp::OnCmdMsg(UINT nID)
         OnFileOpen();
     } else if (nID == ID_FILE_SAVE_AS) {
         OnFileSaveAs();
+    } else if (nID == ID_FILE_RECORD_FORCES) {
+        OnFileRecordForces();
     } else {
         return FALSE;
     }
@@ -500,6 +529,9 @@ BOOL CShaperyDemoApp::OnUpdateCmdMsg(CCmdUI* pCmdUI)
         OnUpdateForces(pCmdUI);
     } else if (nID == ID_APP_ABOUT || nID == ID_FILE_OPEN || nID == ID_FILE_SAVE_AS) {
         pCmdUI->Enable(TRUE);
+    } else if (nID == ID_FILE_RECORD_FORCES) {
+        pCmdUI->Enable(m_pMouse != nullptr || IsRecording());
+        pCmdUI->SetCheck(IsRecording());
     } else {
         return FALSE;
     }

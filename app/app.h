@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,8 @@
 #include "scene/shape_scene.h"
 
 class CKesMouse;
+class CRecWriter;
+struct KesBackendCaps;
 class CCmdUI;
 class CMainFrame;
 class CMouseStateSource;
@@ -37,6 +40,9 @@ public:
     // The force-feedback device to use (--device); empty: KES_DEVICE or the
     // simulated device. Takes effect at InitInstance.
     void SetDeviceOption(const std::string& strDevice) { m_strDeviceOption = strDevice; }
+    // --record FILE: records the forces from the servo's first tick on (see
+    // app/force_recording.cpp). Takes effect at InitInstance.
+    void SetRecordOption(const std::string& strPath) { m_strRecordOption = strPath; }
 
     // At user-interface rate: moves the system pointer after a device that
     // has a position of its own, keeps the device's workspace on the view,
@@ -76,6 +82,18 @@ public:
     void OnUpdateForces(CCmdUI* pCmdUI);
     void OnFileOpen();
     void OnFileSaveAs();
+    // File > Record Forces...: on asks for a file and records into it; off
+    // stops and closes the recording.
+    void OnFileRecordForces();
+    bool IsRecording() const { return m_pRecorder != nullptr; }
+    // The file chooser of File > Record Forces...; tests put their own in
+    // place. An empty name means the user cancelled.
+    void SetRecordChooser(std::function<QString()> chooser)
+    {
+        m_recordChooser = std::move(chooser);
+    }
+    // Notes an event in the recording, if one runs.
+    void RecordEvent(const char* pszName, const std::string& strValue);
 
     // Opens the scene document strPath names and shows it, as File > Open
     // Scene does once a file is chosen: the title becomes the document's,
@@ -124,6 +142,12 @@ private:
     void ShowOpenedScene(bool bFromFile);
     void WatchDocumentFile();
     QString ChooseFile(bool bSave);
+    // Recording (app/force_recording.cpp).
+    bool StartRecording(const std::string& strPath, const KesBackendCaps& caps, bool bRunning,
+                        std::string* pError);
+    void StopRecording();
+    void OnRecordingFailed(std::uint64_t nRecording, const std::string& strWhy);
+    std::string SceneKey() const;
 
     // Held while the device is deleted, so that an emergency stop from
     // another thread never deletes it a second time.
@@ -146,6 +170,10 @@ private:
     // Gathers the bursts of change signals an editor's save makes into one
     // read.
     std::unique_ptr<QTimer> m_pReloadTimer;
+    std::string m_strRecordOption;
+    std::unique_ptr<CRecWriter> m_pRecorder;
+    std::function<QString()> m_recordChooser;
+    std::uint64_t m_nRecordings = 0;  // tells a late failure report from a newer recording's
 };
 
 // The application object most recently constructed, as the frame and the

@@ -171,6 +171,7 @@ struct OurOptions {
     QCommandLineOption version;
     QCommandLineOption device;
     QCommandLineOption listDevices;
+    QCommandLineOption record;
 };
 
 // Teaches the parser our options, the FILE argument and the help text.
@@ -200,11 +201,17 @@ OurOptions DefineOptions(QCommandLineParser* pParser)
             QStringLiteral("list-devices"),
             QStringLiteral("List the input event devices, whether each can serve as the "
                            "force-feedback device, and exit.")),
+        QCommandLineOption(
+            QStringLiteral("record"),
+            QStringLiteral("Record the forces of every servo tick, and what the user "
+                           "does, to FILE (CSV), as File > Record Forces does."),
+            QStringLiteral("FILE")),
     };
     pParser->addOption(options.help);
     pParser->addOption(options.version);
     pParser->addOption(options.device);
     pParser->addOption(options.listDevices);
+    pParser->addOption(options.record);
     pParser->addPositionalArgument(QStringLiteral("FILE"),
                                    QStringLiteral("A scene document to open and show (optional)."),
                                    QStringLiteral("[FILE]"));
@@ -293,6 +300,10 @@ int TakeDeviceAndDocument(const QCommandLineParser& parser, const OurOptions& op
     // caller's mistake, as for an empty FILE.
     if (parser.isSet(options.device) && pOut->device.isEmpty()) {
         return UsageError(QStringLiteral("--device"), QStringLiteral("empty; it names no device"));
+    }
+    pOut->record = parser.value(options.record);
+    if (parser.isSet(options.record) && pOut->record.isEmpty()) {
+        return UsageError(QStringLiteral("--record"), QStringLiteral("empty; it names no file"));
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1) {

@@ -16,6 +16,7 @@ struct CommandLine {
     QString platform;  // the value of -platform, or empty
     QString display;   // the value of -display, or empty
     QString device;    // --device NAME, or empty
+    QString record;    // --record FILE, or empty
 };
 
 // Parses the arguments (program name first). Returns -1 to go on, or the

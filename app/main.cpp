@@ -80,6 +80,7 @@ int main(int argc, char* argv[])
     // The name's bytes, as KES_DEVICE would give them: a path need not be
     // UTF-8.
     theApp.SetDeviceOption(FileNameToBytes(cmd.device).toStdString());
+    theApp.SetRecordOption(FileNameToBytes(cmd.record).toStdString());
     // A termination signal ends the program as File > Exit does, so that the
     // forces stop and the device closes; if the user interface is stuck and
     // cannot, the relay stops the forces itself.

@@ -17,14 +17,19 @@ void EraseValue(std::vector<CKesEffect*>& v, const CKesEffect* p)
 }
 }  // namespace
 
-CKesDeviceCore::CKesDeviceCore() : m_pPublished(new KesSnapshot) {}
+std::uint64_t CKesDeviceCore::SnapshotSerial(const KesSnapshot* pSnapshot)
+{
+    return pSnapshot == nullptr ? 0 : AsSerial(pSnapshot)->serial;
+}
+
+CKesDeviceCore::CKesDeviceCore() : m_pPublished(new SerialSnapshot) {}
 
 CKesDeviceCore::~CKesDeviceCore()
 {
     // The servo holds a reference to the core, so none is reading now.
-    delete m_pPublished.load();
+    delete AsSerial(m_pPublished.load());
     for (const KesSnapshot* p : m_retired) {
-        delete p;
+        delete AsSerial(p);
     }
 }
 
@@ -136,7 +141,8 @@ void CKesDeviceCore::RepublishLocked()
 void CKesDeviceCore::PublishLocked()
 {
     m_bHeldChange = false;
-    auto* pNew = new KesSnapshot;
+    auto* pNew = new SerialSnapshot;
+    pNew->serial = m_nPublished + 1;
     pNew->bClosed = !m_bOpen;
     pNew->effects.reserve(m_running.size());
     for (const CKesEffect* pEffect : m_running) {
@@ -167,7 +173,7 @@ void CKesDeviceCore::ReclaimLocked()
         if (p == pInUse) {
             *keep++ = p;
         } else {
-            delete p;
+            delete AsSerial(p);
         }
     }
     m_retired.erase(keep, m_retired.end());

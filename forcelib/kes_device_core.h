@@ -72,6 +72,10 @@ public:
     bool ClaimReader();
     void ReleaseReader();
     const KesSnapshot* AcquireSnapshot();
+    // Which snapshot of the core's this is: 0 for the empty one it starts
+    // with, then counting every one it publishes. Tells one snapshot from
+    // the next even where the new one takes the old one's address.
+    static std::uint64_t SnapshotSerial(const KesSnapshot* pSnapshot);
     void ReleaseSnapshot();
 
     // Waking a servo that rests while nothing changes. Every new snapshot
@@ -96,6 +100,14 @@ public:
     bool ForcesShown() const { return m_bForcesShown.load(std::memory_order_acquire); }
 
 private:
+    // Every snapshot the core makes is one of these.
+    struct SerialSnapshot : KesSnapshot {
+        std::uint64_t serial = 0;
+    };
+    static const SerialSnapshot* AsSerial(const KesSnapshot* p)
+    {
+        return static_cast<const SerialSnapshot*>(p);
+    }
     // Publishes unless held; a held change is published on release.
     void RepublishLocked();
     void PublishLocked();

@@ -101,6 +101,10 @@ int CKesMouse::Initialize(IPointerSource* pPointer, std::unique_ptr<IKesDeviceBa
     settings.dOutputRateHz = caps.dOutputRateHz;
     settings.dOutputDeadband = caps.dOutputDeadband;
     settings.bMayRest = !caps.bHasPosition;
+    if (m_onStart) {
+        m_onStart(caps);
+    }
+    settings.pTickObserver = m_pObserver;
     Core()->Open();
     m_pServo = std::make_unique<CKesServoThread>(
         Core(), m_pSelector.get(), std::chrono::milliseconds(1),
@@ -125,6 +129,14 @@ void CKesMouse::SetScreenArea(const RECT& rcScreen)
 {
     if (m_pBackend) {
         m_pBackend->SetScreenArea(rcScreen);
+    }
+}
+
+void CKesMouse::SetTickObserver(IKesTickObserver* pObserver)
+{
+    m_pObserver = pObserver;
+    if (m_pServo) {
+        m_pServo->SetTickObserver(pObserver);
     }
 }
 

@@ -10,6 +10,7 @@
 // mouse is deleted, and hands every tick's force to the device. With
 // KES_TRACE=1 it prints the force it renders to stderr (see kes_trace.h).
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,7 @@ class CKesServoThread;
 struct KesServoRecord;
 class CKesTraceThread;
 class IPointerSource;
+class IKesTickObserver;
 
 class CKesMouse : public CKesDevice {
 public:
@@ -65,6 +67,17 @@ public:
     bool DevicePointer(POINT* pPoint) const;
     // The screen rectangle a device with its own position maps onto.
     void SetScreenArea(const RECT& rcScreen);
+    // Called by Initialize once the device is open, before the device core
+    // opens and the servo loop starts: the place to set a tick observer
+    // that sees every tick.
+    void SetStartListener(std::function<void(const KesBackendCaps&)> onStart)
+    {
+        m_onStart = std::move(onStart);
+    }
+    // Who is told of every servo tick (null: nobody): from the loop's first
+    // tick when set before Initialize. Once it returns, the observer it
+    // replaced is called no more.
+    void SetTickObserver(IKesTickObserver* pObserver);
     // A fault that stopped the device's forces while running, once.
     std::string TakeFault();
 
@@ -77,4 +90,6 @@ private:
     std::unique_ptr<CKesProbeSelector> m_pSelector;
     std::unique_ptr<CKesServoThread> m_pServo;
     std::unique_ptr<CKesTraceThread> m_pTrace;
+    IKesTickObserver* m_pObserver = nullptr;
+    std::function<void(const KesBackendCaps&)> m_onStart;
 };

@@ -17,6 +17,7 @@
 #define ID_FORCES_WEAK 32778
 #define ID_FORCES_MEDIUM 32779
 #define ID_FORCES_MAX 32780
+#define ID_FILE_RECORD_FORCES 32781
 
 // The framework's standard numbers.
 #define ID_SEPARATOR 0

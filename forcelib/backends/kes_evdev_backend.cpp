@@ -242,6 +242,7 @@ int CKesEvdevBackend::SendForce(const KesForce& force)
     std::uint16_t direction = 0;
     std::int16_t level = 0;
     KesEvdevEncode(device, &direction, &level);
+    m_lastOutput = KesOutputNote{KesOutputNote::Kind::Sent, direction, level};
     ff_effect effect{};
     effect.type = FF_CONSTANT;
     effect.id = static_cast<__s16>(m_nEffectId);
@@ -254,6 +255,7 @@ int CKesEvdevBackend::SendForce(const KesForce& force)
 void CKesEvdevBackend::OutputForce(const KesForce& force, std::chrono::nanoseconds now)
 {
     if (!m_bOpen || m_bFailed.load(std::memory_order_relaxed)) {
+        NoteOutput(KesOutputNote::Kind::Stopped);
         return;
     }
     const KesForce f =
@@ -261,17 +263,20 @@ void CKesEvdevBackend::OutputForce(const KesForce& force, std::chrono::nanosecon
     const double change = std::hypot(f.x - m_lastSent.x, f.y - m_lastSent.y);
     const bool bToZero = f.x == 0.0 && f.y == 0.0 && (m_lastSent.x != 0.0 || m_lastSent.y != 0.0);
     if (m_bSentAny && change <= kMinChange && !bToZero) {
+        NoteOutput(KesOutputNote::Kind::Unchanged);
         return;
     }
     const auto period = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::duration<double>(1.0 / m_options.dRateHz));
     if (m_lastSentAt != std::chrono::nanoseconds::min() && now - m_lastSentAt < period) {
+        NoteOutput(KesOutputNote::Kind::RateCap);
         return;  // held back: a later tick sends whatever the force is then
     }
     const int rc = SendForce(f);
     if (rc == -EAGAIN || rc == -EINTR) {
         // Not taken now: tried again a period later, as the rate allows,
         // and given up on after kRetryLimit.
+        NoteOutput(KesOutputNote::Kind::RateCap);  // turned away for now
         if (!m_bRetrying) {
             m_bRetrying = true;
             m_retrySince = now;
@@ -285,6 +290,7 @@ void CKesEvdevBackend::OutputForce(const KesForce& force, std::chrono::nanosecon
     }
     m_bRetrying = false;
     if (rc < 0) {
+        NoteOutput(KesOutputNote::Kind::Stopped);
         Fail("cannot update the force", -rc);
         StopAfterFault(-rc);
         return;

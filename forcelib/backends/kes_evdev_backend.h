@@ -44,6 +44,7 @@ public:
     bool ReadProbe(KesPoint* pPoint, std::chrono::nanoseconds* pTime) override;
     void OutputForce(const KesForce& force, std::chrono::nanoseconds now) override;
     bool ForcesStopped() const override { return m_bFailed.load(std::memory_order_relaxed); }
+    KesOutputNote LastOutput() const override { return m_lastOutput; }
     void SetScreenArea(const RECT& rcScreen) override;
     std::string TakeFault() override;
     void Close() override;
@@ -82,6 +83,7 @@ private:
     static KesEvdevDeviceInfo Describe(IKesEvdevSys* pSys, const std::string& strPath);
     bool OpenPath(std::string* pError);
     int SendForce(const KesForce& force);
+    void NoteOutput(KesOutputNote::Kind kind) { m_lastOutput = KesOutputNote{kind, 0, 0}; }
     void Fail(const std::string& strWhat, int nErr);
     // After a fault: make sure the device plays nothing.
     void StopAfterFault(int nErr);
@@ -95,6 +97,7 @@ private:
     bool m_bOpen = false;
 
     // Servo-thread state.
+    KesOutputNote m_lastOutput;
     bool m_bSentAny = false;
     KesForce m_lastSent;
     std::chrono::nanoseconds m_lastSentAt{0};

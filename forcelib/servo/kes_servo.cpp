@@ -79,6 +79,7 @@ CKesServo::CKesServo(KesDeviceCorePtr pCore, IPointerSource* pPointer, KesServoS
       m_bReader(m_pCore && m_pCore->ClaimReader()),
       m_limits(KesLimitsForRates(settings.dOutputRateHz, kKesReferenceRateHz))
 {
+    m_pObserver.store(settings.pTickObserver, std::memory_order_relaxed);
     if (std::isfinite(m_settings.dProbeRateHz) && m_settings.dProbeRateHz > 0.0) {
         m_probePeriod = 1.0 / m_settings.dProbeRateHz;
     }
@@ -162,6 +163,8 @@ bool CKesServo::ReadProbe(std::chrono::nanoseconds now, double& x, double& y)
     if (m_pPointer == nullptr || !m_pPointer->GetCursorSample(&pt, &when)) {
         return false;
     }
+    m_bPointerGave = true;
+    m_pointerWhen = when;
     x = pt.x;
     y = pt.y;
     const double tNow = Seconds(now);
@@ -245,6 +248,8 @@ void CKesServo::Tick(std::chrono::nanoseconds now)
     }
     double x = m_x;
     double y = m_y;
+    m_bPointerGave = false;
+    m_pointerWhen = std::chrono::nanoseconds(-1);
     if (!bStopped && ReadProbe(now, x, y)) {
         if (!m_bPointerRead) {
             // The first position the pointer gives is where the probe
@@ -353,6 +358,42 @@ void CKesServo::Tick(std::chrono::nanoseconds now)
         }
     }
     Publish(record);
+    if (m_pObserver.load(std::memory_order_relaxed) != nullptr) {
+        KesTickSample sample;
+        sample.time = now;
+        sample.bPointer = m_bPointerGave;
+        sample.pointerWhen = m_pointerWhen;
+        sample.probe = probe;
+        sample.bHasProxy = scene.bHasProxy;
+        sample.proxy = scene.proxy;
+        sample.force = force;
+        if (m_pSink != nullptr) {
+            sample.output = m_pSink->LastOutput();
+        }
+        sample.bResting = m_bResting;
+        sample.bShown = m_bShownTarget;
+        sample.snapshot = m_nSnapshot;
+        TellObserver(sample);
+    }
+}
+
+void CKesServo::SetTickObserver(IKesTickObserver* pObserver)
+{
+    m_pObserver.store(pObserver, std::memory_order_seq_cst);
+    // A tick that loaded the old observer is still calling it: wait the
+    // moment that takes (an observer returns at once).
+    while (m_bObserving.load(std::memory_order_seq_cst)) {
+        std::this_thread::yield();
+    }
+}
+
+void CKesServo::TellObserver(const KesTickSample& sample)
+{
+    m_bObserving.store(true, std::memory_order_seq_cst);
+    if (IKesTickObserver* p = m_pObserver.load(std::memory_order_seq_cst)) {
+        p->OnTick(sample);
+    }
+    m_bObserving.store(false, std::memory_order_release);
 }
 
 namespace {
@@ -484,6 +525,7 @@ KesSceneForce CKesServo::Render(std::chrono::nanoseconds now, const KesProbe& pr
                                 bool& bChanging)
 {
     const KesSnapshot* pSnapshot = m_pCore->AcquireSnapshot();
+    m_nSnapshot = CKesDeviceCore::SnapshotSerial(pSnapshot);
     MatchTracks(*pSnapshot, now);
     const double step = m_settings.dMaxStepPixels;
     std::size_t nKept = m_nLive;

@@ -17,6 +17,7 @@
 #include "forcelib/kes_device_core.h"
 #include "forcelib/kes_types.h"
 #include "forcelib/servo/kes_force_sink.h"
+#include "forcelib/servo/kes_tick_observer.h"
 
 class IPointerSource;
 
@@ -59,6 +60,9 @@ struct KesServoSettings {
     // False for a device whose own position is read at every tick: nothing
     // would wake a resting loop when that moves, so the loop never rests.
     bool bMayRest = true;
+    // Told of every tick from the first on (see SetTickObserver); null:
+    // nobody.
+    IKesTickObserver* pTickObserver = nullptr;
 };
 
 // What the servo last published.
@@ -120,6 +124,9 @@ public:
     // The device every tick's force is handed to, from the ticking thread
     // (Stop hands it a zero). Set it before the first tick; null: none.
     void SetOutputSink(IKesForceSink* pSink) { m_pSink = pSink; }
+    // Who is told of every tick (null: nobody), from any thread. Once it
+    // returns, no tick calls the observer it replaced any more.
+    void SetTickObserver(IKesTickObserver* pObserver);
 
     // Safe from any thread at any time.
     KesServoRecord LastRecord() const;
@@ -143,6 +150,7 @@ private:
     void Publish(const KesServoRecord& record);
     // The vibration playing under the probe, for the record.
     void NoteVibration(KesServoRecord& record) const;
+    void TellObserver(const KesTickSample& sample);
 
     KesDeviceCorePtr m_pCore;
     IPointerSource* m_pPointer;
@@ -150,6 +158,13 @@ private:
     bool m_bReader;
     std::atomic<bool> m_bStopped{false};
     IKesForceSink* m_pSink = nullptr;
+    std::atomic<IKesTickObserver*> m_pObserver{nullptr};
+    std::atomic<bool> m_bObserving{false};  // a tick is calling the observer
+    // For the observer: the pointer's last sample, and the serial of the
+    // snapshot rendered last.
+    bool m_bPointerGave = false;
+    std::chrono::nanoseconds m_pointerWhen{-1};
+    std::uint64_t m_nSnapshot = 0;
 
     KesRenderLimits m_limits;
 
@@ -275,6 +290,7 @@ public:
     void Stop();
 
     const CKesServo& Servo() const { return m_servo; }
+    void SetTickObserver(IKesTickObserver* pObserver) { m_servo.SetTickObserver(pObserver); }
     // How often the thread has woken up, ticking or not.
     std::uint64_t Wakeups() const { return m_nWakeups.load(std::memory_order_relaxed); }
     // True when the thread runs with real-time scheduling.

@@ -1,5 +1,7 @@
 #include "forcelib/servo/kes_trace.h"
 
+#include "forcelib/servo/kes_program_clock.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -14,10 +16,11 @@
 #include <cstdlib>
 #include <cstring>
 
-std::string KesFormatTraceLine(const KesServoRecord& r, std::uint64_t nMerged)
+std::string KesFormatTraceLine(const KesServoRecord& r, std::uint64_t nMerged,
+                               std::chrono::nanoseconds origin)
 {
     char buf[200];
-    const double t = std::chrono::duration<double>(r.time).count();
+    const double t = std::chrono::duration<double>(r.time - origin).count();
     int n = std::snprintf(buf, sizeof buf,
                           "kesforce: t=%.3f probe=(%.0f,%.0f) v=(%.0f,%.0f) force=(%+.0f,%+.0f) "
                           "|F|=%.0f",
@@ -50,7 +53,7 @@ bool CKesTrace::Poll(std::chrono::nanoseconds now)
     if (record.changes == m_nSeenChanges) {
         return false;
     }
-    m_sink(KesFormatTraceLine(record, record.changes - m_nSeenChanges));
+    m_sink(KesFormatTraceLine(record, record.changes - m_nSeenChanges, m_origin));
     m_nSeenChanges = record.changes;
     m_lastLine = now;
     m_bPrinted = true;
@@ -88,7 +91,8 @@ int OpenOwnOutput(std::FILE* pOut)
 
 CKesTraceThread::CKesTraceThread(const CKesServo& servo, std::FILE* pOut)
     : m_fd(OpenOwnOutput(pOut)),
-      m_trace(servo, [this](const std::string& line) { Write(line); })
+      m_trace(
+          servo, [this](const std::string& line) { Write(line); }, KesProgramStart())
 {
     m_thread = std::thread([this] { Run(); });
 }

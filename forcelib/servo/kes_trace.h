@@ -22,14 +22,23 @@
 
 #include "forcelib/servo/kes_servo.h"
 
-std::string KesFormatTraceLine(const KesServoRecord& record, std::uint64_t nMerged);
+// t= is the record's time less origin, in seconds: KesProgramStart() makes
+// it the time since the program started.
+std::string KesFormatTraceLine(const KesServoRecord& record, std::uint64_t nMerged,
+                               std::chrono::nanoseconds origin = std::chrono::nanoseconds(0));
 
 class CKesTrace {
 public:
     using Sink = std::function<void(const std::string&)>;
     static constexpr std::chrono::nanoseconds kMinInterval = std::chrono::milliseconds(20);
 
-    CKesTrace(const CKesServo& servo, Sink sink) : m_servo(servo), m_sink(std::move(sink)) {}
+    CKesTrace(const CKesServo& servo, Sink sink,
+              std::chrono::nanoseconds origin = std::chrono::nanoseconds(0))
+        : m_servo(servo),
+          m_sink(std::move(sink)),
+          m_origin(origin)
+    {
+    }
 
     // Emits one line when the force changed since the last line and the last
     // line is at least kMinInterval old; returns whether it did.
@@ -38,6 +47,7 @@ public:
 private:
     const CKesServo& m_servo;
     Sink m_sink;
+    std::chrono::nanoseconds m_origin;
     std::uint64_t m_nSeenChanges = 0;
     bool m_bPrinted = false;
     std::chrono::nanoseconds m_lastLine{0};

@@ -39,6 +39,7 @@ struct ItemRow {
 constexpr ItemRow kItems[] = {
     {0, "&Open Scene...\tCtrl+O", ID_FILE_OPEN, false},
     {0, "Save Scene &As...", ID_FILE_SAVE_AS, false},
+    {0, "&Record Forces...", ID_FILE_RECORD_FORCES, false},
     {0, nullptr, 0, false},
     {0, "E&xit", ID_APP_EXIT, false},
     {1, "&Undo\tCtrl+Z", ID_EDIT_UNDO, false},

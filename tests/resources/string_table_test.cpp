@@ -28,6 +28,8 @@ constexpr StringRow kStrings[] = {
     {ID_FORCES_WEAK, "Set strength of forces to a low level\nWeak Forces"},
     {ID_FORCES_MEDIUM, "Set strength of forces to medium level\nMedium Strength Forces"},
     {ID_FORCES_MAX, "Set strength of forces to maximum level\nMaximum Strength Forces"},
+    {ID_FILE_RECORD_FORCES,
+     "Record the forces of every servo tick to a file, or stop recording\nRecord Forces"},
     {AFX_IDS_APP_TITLE, "ShaperyDemo"},
     {AFX_IDS_IDLEMESSAGE, "Ready"},
     {ID_FILE_NEW, "Create a new document\nNew"},
