@@ -13,6 +13,7 @@
 
 #include "about/about_dialog.h"
 #include "app/document.h"
+#include "app/force_plot.h"
 #include "app/main_frame.h"
 #include "app/mouse_state_source.h"
 #include "app/view.h"
@@ -136,6 +137,7 @@ BOOL CShaperyDemoApp::InitInstance(const QString& strDocument)
 
     m_pForceSource = std::make_unique<CMouseStateSource>(m_pMouse.get());
     m_pMainWnd->View()->SetForceStateSource(m_pForceSource.get());
+    m_pMainWnd->ForcePlot()->SetForceStateSource(m_pForceSource.get());
 
     m_pMainWnd->show();
     if (m_pDeviceTimer) {
@@ -155,6 +157,7 @@ void CShaperyDemoApp::DeleteDevice()
     m_pDeviceTimer.reset();
     if (m_pMainWnd != nullptr && m_pMainWnd->View() != nullptr) {
         m_pMainWnd->View()->SetForceStateSource(nullptr);
+        m_pMainWnd->ForcePlot()->SetForceStateSource(nullptr);
     }
     m_pForceSource.reset();
     StopRecording();

@@ -12,6 +12,8 @@ struct ForceState {
     KesForce force;
     // Where the probe is, in screen pixels.
     KesPoint probe;
+    // The servo's estimate of the probe's velocity, pixels per second.
+    KesPoint velocity;
     // Where the wall in contact holds the probe, in screen pixels; only
     // meaningful while bHasProxy is true.
     bool bHasProxy = false;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDockWidget>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/force_plot.h"
 #include "app/hover_release.h"
 #include "app/tool_bar_style.h"
 #include "app/view.h"
@@ -89,6 +91,7 @@ BOOL CMainFrame::Create()
 
     m_pView = new CShaperyDemoView(this);
     setCentralWidget(m_pView);
+    CreateForcePlot();
 
     BuildMenu();
     if (!CreateToolBar() || !CreateStatusBar()) {
@@ -314,6 +317,9 @@ BOOL CMainFrame::RouteCommand(UINT nID)
     case ID_VIEW_STATUS_BAR:
         statusBar()->setVisible(!statusBar()->isVisible());
         return TRUE;
+    case ID_VIEW_FORCE_PLOT:
+        m_pPlotDock->setVisible(!m_pPlotDock->isVisible());
+        return TRUE;
     default:
         return FALSE;
     }
@@ -335,6 +341,10 @@ BOOL CMainFrame::RouteUpdate(CCmdUI* pCmdUI)
     case ID_VIEW_STATUS_BAR:
         pCmdUI->Enable(TRUE);
         pCmdUI->SetCheck(!statusBar()->isHidden());
+        return TRUE;
+    case ID_VIEW_FORCE_PLOT:
+        pCmdUI->Enable(TRUE);
+        pCmdUI->SetCheck(!m_pPlotDock->isHidden());
         return TRUE;
     default:
         return FALSE;
@@ -469,6 +479,19 @@ void CMainFrame::hideEvent(QHideEvent* event)
 {
     QMainWindow::hideEvent(event);
     UpdateViewSeen();
+}
+
+void CMainFrame::CreateForcePlot()
+{
+    // Docked under the view for good: no title bar, not movable or floating.
+    m_pPlotDock = new QDockWidget(this);
+    m_pPlotDock->setObjectName(QStringLiteral("forcePlotDock"));
+    m_pPlotDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    m_pPlotDock->setTitleBarWidget(new QWidget(m_pPlotDock));
+    m_pForcePlot = new CForcePlotWidget(m_pPlotDock);
+    m_pPlotDock->setWidget(m_pForcePlot);
+    addDockWidget(Qt::BottomDockWidgetArea, m_pPlotDock);
+    m_pPlotDock->hide();
 }
 
 void CMainFrame::FitOuterSize()

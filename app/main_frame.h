@@ -14,6 +14,8 @@
 #include "platform/win_types.h"
 
 class CCommandActions;
+class CForcePlotWidget;
+class QDockWidget;
 class CCmdUI;
 class CShaperyDemoView;
 class CToolBarStyle;
@@ -73,6 +75,8 @@ public:
 
     CCommandActions* Commands() const { return m_pCommands; }
     CShaperyDemoView* View() const { return m_pView; }
+    // The force plot, docked under the view; hidden until View > Force Plot.
+    CForcePlotWidget* ForcePlot() const { return m_pForcePlot; }
     QToolBar* ToolBar() const { return m_pToolBar; }
     // The texts the lock-key panes show now.
     QString IndicatorText(int nPane) const;
@@ -99,6 +103,7 @@ protected:
 private:
     BOOL CreateToolBar();
     BOOL CreateStatusBar();
+    void CreateForcePlot();
     void BuildMenu();
     BOOL RouteCommand(UINT nID);
     BOOL RouteUpdate(CCmdUI* pCmdUI);
@@ -118,6 +123,8 @@ private:
     CCommandActions* m_pCommands = nullptr;
     CShaperyDemoView* m_pView = nullptr;
     QToolBar* m_pToolBar = nullptr;
+    QDockWidget* m_pPlotDock = nullptr;
+    CForcePlotWidget* m_pForcePlot = nullptr;
     // Deleted after the toolbar, which draws with it.
     std::unique_ptr<CToolBarStyle> m_pToolBarStyle;
     QLabel* m_pIdleLabel = nullptr;

@@ -39,6 +39,7 @@ ForceState CMouseStateSource::Read()
     ForceState state;
     state.force = record.force;
     state.probe = KesPoint{record.probe.x, record.probe.y};
+    state.velocity = KesPoint{record.probe.vx, record.probe.vy};
     state.bHasProxy = record.bHasProxy;
     state.proxy = record.proxy;
     state.strDevice = QString::fromStdString(m_pMouse->DeviceName());
