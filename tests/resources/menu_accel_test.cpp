@@ -59,6 +59,7 @@ constexpr ItemRow kItems[] = {
     {3, nullptr, 0, false},
     {3, "Cursor Clipping", ID_VIEW_CLIPPING, true},
     {3, "Force &Overlay", ID_VIEW_FORCE_OVERLAY, false},
+    {3, "Force &Plot", ID_VIEW_FORCE_PLOT, false},
     {4, "&About Kestrovan Shapery...", ID_APP_ABOUT, false},
 };
 

@@ -23,6 +23,8 @@ constexpr StringRow kStrings[] = {
     {ID_VIEW_CLIPPING, "Toggle cursor clipping\nCursor Clipping"},
     {ID_VIEW_FORCE_OVERLAY,
      "Show the force on the hand, the proxy and the servo rate over the scene\nForce Overlay"},
+    {ID_VIEW_FORCE_PLOT, "Show a strip chart of the force, the probe's speed and the servo rate "
+                         "over the last 5 s\nForce Plot"},
     {ID_FORCES_OFF, "Turn off the forces\nForces Off"},
     {ID_FORCES_MIN, "Set strength of forces to minimum level\nMinimum Strength Forces"},
     {ID_FORCES_WEAK, "Set strength of forces to a low level\nWeak Forces"},
