@@ -40,10 +40,12 @@
 #include "platform/qt/force_colour.h"
 #include "platform/qt/qpainter_dc.h"
 #include "platform/standard_streams.h"
+#include "record/rec_reader.h"
 #include "scene/force_levels.h"
 #include "scene/scene_document.h"
 #include "scene/scene_table.h"
 #include "scene/shape_scene.h"
+#include "tools/forcemap/recording_plot.h"
 
 namespace {
 
@@ -72,6 +74,8 @@ struct Options {
     std::string sceneFile;  // --scene-file, the bytes as given
     int nLevel = -1;        // index into g_aForceLevels
     std::string out;        // the bytes as given: a name need not be UTF-8
+    std::string plot;       // --plot, a recording: its pictures in place of a force map
+    bool bPath = false;     // --path: the probe's path over the scene, not the forces
     bool bHelp = false;
 };
 
@@ -109,14 +113,20 @@ void PrintUsage(std::FILE* pStream)
     std::fprintf(pStream,
                  "usage: shapery-forcemap --scene %s --force off|min|weak|medium|max --out FILE\n"
                  "       shapery-forcemap --scene-file DOCUMENT --force LEVEL --out FILE\n"
+                 "       shapery-forcemap --plot RECORDING [--path] --out FILE\n"
                  "\n"
                  "Draws the scene with the force field the library renders over it and saves\n"
                  "the picture to FILE, in the format its suffix names (.png, .jpg, .bmp, ...).\n"
+                 "With --plot it draws a recording of the forces (shapery-demo --record)\n"
+                 "instead: the force against time in three panels (fx, fy, |F|), or with\n"
+                 "--path the probe's path over the recording's scene, coloured by |F|.\n"
                  "\n"
                  "  --scene NAME          a built-in scene\n"
                  "  --scene-file DOCUMENT a scene document (in place of --scene)\n"
                  "  --force LEVEL         the force strength, as the Forces commands set it\n"
                  "  --out FILE            where to write the picture\n"
+                 "  --plot RECORDING      a recording to draw (takes no --scene or --force)\n"
+                 "  --path                with --plot: the probe's path, not the forces\n"
                  "  -h, --help            show this text and exit\n"
                  "\n"
                  "Each option takes its value as the next argument or after '=' (--scene=edges).\n",
@@ -138,6 +148,8 @@ int Parse(int argc, char** argv, Options* pOptions)
     bool bSceneFileSeen = false;
     bool bForceSeen = false;
     bool bOutSeen = false;
+    bool bPlotSeen = false;
+    bool bPathSeen = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -151,6 +163,8 @@ int Parse(int argc, char** argv, Options* pOptions)
                       : name == "--scene-file" ? &bSceneFileSeen
                       : name == "--force"      ? &bForceSeen
                       : name == "--out"        ? &bOutSeen
+                      : name == "--plot"       ? &bPlotSeen
+                      : name == "--path"       ? &bPathSeen
                                                : nullptr;
         if (pSeen == nullptr) {
             return Usage(PrintableText(arg),
@@ -163,6 +177,13 @@ int Parse(int argc, char** argv, Options* pOptions)
             return Usage(shownName, "--scene and --scene-file name the scene both");
         }
         *pSeen = true;
+        if (name == "--path") {
+            if (nEquals != std::string::npos) {
+                return Usage(shownName, "takes no value");
+            }
+            pOptions->bPath = true;
+            continue;
+        }
         std::string value;
         if (nEquals != std::string::npos) {
             value = arg.substr(nEquals + 1);
@@ -183,6 +204,11 @@ int Parse(int argc, char** argv, Options* pOptions)
                 return Usage(shownName, "the DOCUMENT is empty");
             }
             pOptions->sceneFile = value;
+        } else if (name == "--plot") {
+            if (value.empty()) {
+                return Usage(shownName, "the RECORDING is empty");
+            }
+            pOptions->plot = value;
         } else if (name == "--force") {
             for (std::size_t k = 0; k < kForceNames.size(); ++k) {
                 if (value == kForceNames[k].pszKey) {
@@ -199,6 +225,18 @@ int Parse(int argc, char** argv, Options* pOptions)
             }
             pOptions->out = value;
         }
+    }
+    if (bPlotSeen && (bSceneSeen || bSceneFileSeen || bForceSeen)) {
+        return Usage(bSceneSeen       ? "--scene"
+                     : bSceneFileSeen ? "--scene-file"
+                                      : "--force",
+                     "--plot draws the recording's own scene at its own force level");
+    }
+    if (bPathSeen && !bPlotSeen) {
+        return Usage("--path", "needs --plot RECORDING");
+    }
+    if (bPlotSeen) {
+        return bOutSeen ? -1 : Usage("--out", "missing; it is required");
     }
     const char* pszMissing = !bSceneSeen && !bSceneFileSeen ? "--scene"
                              : !bForceSeen                  ? "--force"
@@ -361,7 +399,10 @@ QString SceneName(const SceneRow& row)
     return name;
 }
 
-void PaintLegend(QPainter* pPainter, const Options& o)
+// title: the bold first line, or the force map's own when empty; lines:
+// the notes beside the colour scale, or the force map's when empty.
+void PaintLegend(QPainter* pPainter, const Options& o, const QString& strTitle = QString(),
+                 const std::vector<QString>& notes = {})
 {
     const QRect area(0, kSceneHeight, kWidth, kLegendHeight);
     pPainter->fillRect(area, QColor(248, 248, 248));
@@ -373,19 +414,23 @@ void PaintLegend(QPainter* pPainter, const Options& o)
     title.setBold(true);
     title.setPointSizeF(font.pointSizeF() * 1.15);
     const QColor ink(30, 30, 30);
-    const ForceLevel& level = g_aForceLevels[static_cast<std::size_t>(o.nLevel)];
 
     pPainter->setPen(ink);
     pPainter->setFont(title);
     const QFontMetrics titleMetrics(title);
     const int left = 16;
     int y = kSceneHeight + 10 + titleMetrics.ascent();
-    pPainter->drawText(
-        left, y,
-        QStringLiteral("Force field of the %1 scene, forces at %2 (%3 %)")
-            .arg(SceneName(*o.pScene),
-                 QString::fromUtf8(kForceNames[static_cast<std::size_t>(o.nLevel)].pszLabel))
-            .arg(level.nPercent));
+    if (strTitle.isEmpty()) {
+        const ForceLevel& level = g_aForceLevels[static_cast<std::size_t>(o.nLevel)];
+        pPainter->drawText(
+            left, y,
+            QStringLiteral("Force field of the %1 scene, forces at %2 (%3 %)")
+                .arg(SceneName(*o.pScene),
+                     QString::fromUtf8(kForceNames[static_cast<std::size_t>(o.nLevel)].pszLabel))
+                .arg(level.nPercent));
+    } else {
+        pPainter->drawText(left, y, strTitle);
+    }
 
     // The colour scale with its ticks.
     pPainter->setFont(font);
@@ -411,13 +456,16 @@ void PaintLegend(QPainter* pPainter, const Options& o)
 
     const int textX = bar.right() + 36;
     int lineY = bar.top() + metrics.ascent() - 2;
-    const QString lines[] = {
-        QStringLiteral("Arrows: direction of the push on the hand, longer for a stronger push"),
-        QStringLiteral("Pale: no force there; grey lines: the shapes' outlines as drawn"),
-        QStringLiteral("Damping shown for a probe moving right at %1 px/s; friction and")
-            .arg(kProbeVx),
-        QStringLiteral("vibration act over time, and are written on their shapes"),
-    };
+    std::vector<QString> lines = notes;
+    if (lines.empty()) {
+        lines = {
+            QStringLiteral("Arrows: direction of the push on the hand, longer for a stronger push"),
+            QStringLiteral("Pale: no force there; grey lines: the shapes' outlines as drawn"),
+            QStringLiteral("Damping shown for a probe moving right at %1 px/s; friction and")
+                .arg(kProbeVx),
+            QStringLiteral("vibration act over time, and are written on their shapes"),
+        };
+    }
     for (const QString& line : lines) {
         pPainter->drawText(textX, lineY, line);
         lineY += metrics.lineSpacing() + 2;
@@ -617,55 +665,9 @@ std::string WriteFile(const std::string& out, const QByteArray& bytes)
     return {};
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The scene with the force field over it, and the legend.
+QImage ForceMapFigure(const Options& o)
 {
-    OpenMissingStandardStreams();
-    Options o;
-    if (const int nStatus = Parse(argc, argv, &o); nStatus >= 0) {
-        return nStatus;
-    }
-    if (o.bHelp) {
-        PrintUsage(stdout);
-        return 0;
-    }
-    if (!o.sceneFile.empty()) {
-        SceneDocument document;
-        if (const std::string why = ReadDocument(o.sceneFile, &document); !why.empty()) {
-            std::fprintf(stderr, "%s: %s: %s\n", kProgram,
-                         PrintableText(o.sceneFile, kMaxPathShown).c_str(), why.c_str());
-            return 2;
-        }
-        SetOpenedScene(std::make_shared<const SceneDocument>(std::move(document)));
-        o.pScene = OpenedScene();
-    }
-    // The picture is drawn off screen; a display is neither needed nor used.
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    GuardStart();
-    QGuiApplication app(argc, argv);
-    EndStartGuard();
-
-    std::string suffix;
-    const QByteArray format = OutputFormat(o.out, &suffix);
-    const std::string shownOut = PrintableText(o.out, kMaxPathShown);
-    if (format.isEmpty()) {
-        // Qt reads some formats it cannot write (GIF, say).
-        const bool bReadOnly = QImageReader::supportedImageFormats().contains(
-            QByteArray::fromStdString(suffix).toLower());
-        return Usage("--out " + shownOut, std::string(bReadOnly ? "pictures cannot be written as \""
-                                                                : "unknown picture format \"") +
-                                              PrintableText(suffix) +
-                                              "\" (known: " + WritableFormats() + ")");
-    }
-    if (const std::string why = OutputProblem(o.out); !why.empty()) {
-        std::fprintf(stderr, "%s: %s: cannot write (%s)\n", kProgram, shownOut.c_str(),
-                     why.c_str());
-        return 1;
-    }
-
     g_nForcePercent = g_aForceLevels[static_cast<std::size_t>(o.nLevel)].nPercent;
     // A device without a servo: the picture asks the library directly, in
     // view coordinates.
@@ -712,6 +714,133 @@ int main(int argc, char** argv)
         PaintLegend(&painter, o);
     }
     scene.Clear();
+    return figure;
+}
+
+QString RecordingTitle(const Options& o, const Recording& recording)
+{
+    const double dSeconds =
+        recording.ticks.size() >= 2
+            ? static_cast<double>(recording.ticks.back().tNs - recording.ticks.front().tNs) * 1e-9
+            : 0.0;
+    return QStringLiteral("%1: %2 ticks over %3 s, scene %4, forces at %5 %")
+        .arg(QString::fromStdString(PrintableText(o.plot, 200)))
+        .arg(recording.ticks.size())
+        .arg(dSeconds, 0, 'f', 3)
+        .arg(QString::fromStdString(PrintableText(recording.header.scene, 200)))
+        .arg(recording.header.nForcePercent);
+}
+
+// The recording's first scene, paled as the force map draws where no force
+// acts, with the probe's path over it coloured by |F|, and the legend.
+QImage PathFigure(const Options& o, const Recording& recording)
+{
+    g_nForcePercent = recording.header.nForcePercent;
+    CKesDevice device;
+    device.Core()->Open();
+    CShapeScene scene;
+    BuildAndStartScene(&scene, o.pScene->nCommand, &device);
+    const QImage sceneImage = PaintScene(&scene);
+    QImage figure(kWidth, kSceneHeight + kLegendHeight, QImage::Format_RGB32);
+    figure.fill(Qt::white);
+    PaintField(&figure, sceneImage,
+               std::vector<double>(static_cast<std::size_t>(kWidth) * kSceneHeight, 0.0));
+    QImage field = figure.copy(0, 0, kWidth, kSceneHeight);
+    PaintRecordingPath(&field, recording);
+    {
+        QPainter painter(&figure);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.drawImage(0, 0, field);
+        {
+            CQPainterDC dc(painter);
+            scene.DrawCaptions(&dc);
+        }
+        PaintLegend(&painter, o, RecordingTitle(o, recording),
+                    {QStringLiteral("The probe's path, each stretch in the colour of the force"),
+                     QStringLiteral("the hand felt there; pale: the scene, with its outlines")});
+    }
+    scene.Clear();
+    return figure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    OpenMissingStandardStreams();
+    Options o;
+    if (const int nStatus = Parse(argc, argv, &o); nStatus >= 0) {
+        return nStatus;
+    }
+    if (o.bHelp) {
+        PrintUsage(stdout);
+        return 0;
+    }
+    Recording recording;
+    if (!o.plot.empty()) {
+        // The one-line fault of the record reader: "FILE:LINE: why".
+        std::string message;
+        if (!RecReadFile(o.plot, &recording, &message)) {
+            std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+            return 2;
+        }
+        if (o.bPath) {
+            const std::string& key = recording.header.scene;
+            if (key.rfind("file:", 0) == 0) {
+                o.sceneFile = key.substr(5);
+            } else if ((o.pScene = FindSceneByKey(key.c_str())) == nullptr) {
+                std::fprintf(stderr, "%s: %s: scene \"%s\": unknown scene (known: %s)\n", kProgram,
+                             PrintableText(o.plot, kMaxPathShown).c_str(),
+                             PrintableText(key).c_str(), SceneKeys().c_str());
+                return 2;
+            }
+        }
+    }
+    if (!o.sceneFile.empty()) {
+        SceneDocument document;
+        if (const std::string why = ReadDocument(o.sceneFile, &document); !why.empty()) {
+            std::fprintf(stderr, "%s: %s: %s\n", kProgram,
+                         PrintableText(o.sceneFile, kMaxPathShown).c_str(), why.c_str());
+            return 2;
+        }
+        SetOpenedScene(std::make_shared<const SceneDocument>(std::move(document)));
+        o.pScene = OpenedScene();
+    }
+    // The picture is drawn off screen; a display is neither needed nor used.
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    GuardStart();
+    QGuiApplication app(argc, argv);
+    EndStartGuard();
+
+    std::string suffix;
+    const QByteArray format = OutputFormat(o.out, &suffix);
+    const std::string shownOut = PrintableText(o.out, kMaxPathShown);
+    if (format.isEmpty()) {
+        // Qt reads some formats it cannot write (GIF, say).
+        const bool bReadOnly = QImageReader::supportedImageFormats().contains(
+            QByteArray::fromStdString(suffix).toLower());
+        return Usage("--out " + shownOut, std::string(bReadOnly ? "pictures cannot be written as \""
+                                                                : "unknown picture format \"") +
+                                              PrintableText(suffix) +
+                                              "\" (known: " + WritableFormats() + ")");
+    }
+    if (const std::string why = OutputProblem(o.out); !why.empty()) {
+        std::fprintf(stderr, "%s: %s: cannot write (%s)\n", kProgram, shownOut.c_str(),
+                     why.c_str());
+        return 1;
+    }
+
+    QImage figure;
+    if (o.plot.empty()) {
+        figure = ForceMapFigure(o);
+    } else if (o.bPath) {
+        figure = PathFigure(o, recording);
+    } else {
+        figure = PlotRecordingForces(recording, RecordingTitle(o, recording));
+    }
 
     // Encoded first: a picture that cannot be made leaves the file as it was.
     QByteArray encoded;
