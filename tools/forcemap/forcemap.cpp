@@ -717,6 +717,13 @@ QImage ForceMapFigure(const Options& o)
     return figure;
 }
 
+// The last part of a path, so that a picture does not show where it was made.
+std::string BaseName(const std::string& path)
+{
+    const std::size_t nSlash = path.find_last_of('/');
+    return nSlash == std::string::npos ? path : path.substr(nSlash + 1);
+}
+
 QString RecordingTitle(const Options& o, const Recording& recording)
 {
     const double dSeconds =
@@ -724,7 +731,7 @@ QString RecordingTitle(const Options& o, const Recording& recording)
             ? static_cast<double>(recording.ticks.back().tNs - recording.ticks.front().tNs) * 1e-9
             : 0.0;
     return QStringLiteral("%1: %2 ticks over %3 s, scene %4, forces at %5 %")
-        .arg(QString::fromStdString(PrintableText(o.plot, 200)))
+        .arg(QString::fromStdString(PrintableText(BaseName(o.plot), 200)))
         .arg(recording.ticks.size())
         .arg(dSeconds, 0, 'f', 3)
         .arg(QString::fromStdString(PrintableText(recording.header.scene, 200)))
