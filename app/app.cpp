@@ -105,6 +105,7 @@ BOOL CShaperyDemoApp::InitInstance(const QString& strDocument)
     }
 
     m_pMouse = std::make_unique<CKesMouse>();
+    m_pMouse->SetTickObserver(&m_tickFanOut);
     m_pMouse->Core()->SetForcesShown(m_bForcesShown);
     if (!m_strRecordOption.empty()) {
         // From the servo's first tick on; a file that cannot be written is
@@ -138,6 +139,8 @@ BOOL CShaperyDemoApp::InitInstance(const QString& strDocument)
     m_pForceSource = std::make_unique<CMouseStateSource>(m_pMouse.get());
     m_pMainWnd->View()->SetForceStateSource(m_pForceSource.get());
     m_pMainWnd->ForcePlot()->SetForceStateSource(m_pForceSource.get());
+    m_pMainWnd->ForcePlot()->SetTickAttach(
+        [this](IKesTickObserver* pFeed) { m_tickFanOut.Set(CTickFanOut::kPlot, pFeed); });
 
     m_pMainWnd->show();
     if (m_pDeviceTimer) {
@@ -158,6 +161,7 @@ void CShaperyDemoApp::DeleteDevice()
     if (m_pMainWnd != nullptr && m_pMainWnd->View() != nullptr) {
         m_pMainWnd->View()->SetForceStateSource(nullptr);
         m_pMainWnd->ForcePlot()->SetForceStateSource(nullptr);
+        m_pMainWnd->ForcePlot()->SetTickAttach(nullptr);
     }
     m_pForceSource.reset();
     StopRecording();

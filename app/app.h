@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "app/tick_fan_out.h"
 #include "platform/win_types.h"
 #include "scene/shape_scene.h"
 
@@ -125,6 +126,9 @@ public:
     // How often the scene has been built; for observing the command table.
     int SceneBuildCount() const { return m_nSceneBuilds; }
 
+    // Every servo tick, handed on to the recording and the force plot; made
+    // before the device and gone after it.
+    CTickFanOut m_tickFanOut;
     std::unique_ptr<CKesMouse> m_pMouse;
     CShapeScene m_scene;
     UINT m_nSceneCmd;

@@ -186,22 +186,70 @@ CForcePlotWidget::CForcePlotWidget(QWidget* pParent) : QWidget(pParent)
     connect(m_pTimer, &QTimer::timeout, this, &CForcePlotWidget::Sample);
 }
 
+void CForcePlotFeed::OnTick(const KesTickSample& sample)
+{
+    m_ring.Push(Tick{sample.time.count(), sample.force.x, sample.force.y, sample.probe.vx,
+                     sample.probe.vy});
+}
+
 bool CForcePlotWidget::IsSampling() const { return m_pTimer->isActive(); }
+
+void CForcePlotWidget::SetTickAttach(std::function<void(IKesTickObserver*)> attach)
+{
+    Attach(false);
+    m_attach = std::move(attach);
+    UpdateTimer();
+}
+
+void CForcePlotWidget::Attach(bool bOn)
+{
+    if (!m_attach || bOn == m_bFed) {
+        return;
+    }
+    m_attach(bOn ? &m_feed : nullptr);
+    m_bFed = bOn;
+    if (!bOn) {
+        // What came in while the plot stops is not shown when it goes on.
+        CForcePlotFeed::Tick tick;
+        while (m_feed.Pop(&tick)) {
+        }
+    }
+}
 
 void CForcePlotWidget::Sample()
 {
-    if (m_pSource == nullptr || m_bPaused) {
+    if (m_bPaused || (m_pSource == nullptr && !m_bFed)) {
         return;
     }
-    const ForceState state = m_pSource->Read();
-    ForcePlotSample sample;
-    sample.dTime =
+    const ForceState state = m_pSource != nullptr ? m_pSource->Read() : ForceState{};
+    const double dNow =
         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    sample.fx = state.force.x;
-    sample.fy = state.force.y;
-    sample.dSpeed = std::hypot(state.velocity.x, state.velocity.y);
-    sample.dServoRateHz = state.dServoRateHz;
-    m_track.Add(sample);
+    if (m_bFed) {
+        bool bTicked = false;
+        CForcePlotFeed::Tick tick;
+        while (m_feed.Pop(&tick)) {
+            m_track.Add(ForcePlotSample{static_cast<double>(tick.ns) * 1e-9, tick.fx, tick.fy,
+                                        std::hypot(tick.vx, tick.vy), state.dServoRateHz});
+            bTicked = true;
+        }
+        // A resting servo ticks no more and its force holds: carry the last
+        // tick on to now, so that the chart moves on.
+        if (!bTicked && !m_track.Samples().empty()) {
+            ForcePlotSample held = m_track.Samples().back();
+            held.dTime = dNow;
+            held.dSpeed = 0.0;
+            held.dServoRateHz = state.dServoRateHz;
+            m_track.Add(held);
+        }
+    } else {
+        ForcePlotSample sample;
+        sample.dTime = dNow;
+        sample.fx = state.force.x;
+        sample.fy = state.force.y;
+        sample.dSpeed = std::hypot(state.velocity.x, state.velocity.y);
+        sample.dServoRateHz = state.dServoRateHz;
+        m_track.Add(sample);
+    }
     update();
 }
 
@@ -219,8 +267,10 @@ void CForcePlotWidget::UpdateTimer()
         if (!m_pTimer->isActive()) {
             m_pTimer->start();
         }
+        Attach(true);
     } else {
         m_pTimer->stop();
+        Attach(false);
     }
 }
 

@@ -1,21 +1,26 @@
 #pragma once
 // The live force plot: a strip chart of the last five seconds of force
 // (fx, fy and |F|) with the probe's speed below it and the servo rate in
-// its corner. CForcePlotTrack holds the samples, PaintForcePlot draws them,
-// and CForcePlotWidget samples a force source at about 30 Hz while it is
-// shown and not paused (a click pauses it, another resumes).
+// its readout. CForcePlotTrack holds the samples, PaintForcePlot draws
+// them, and CForcePlotWidget refreshes at about 30 Hz while it is shown and
+// not paused (a click pauses it, another resumes).
 //
-// The widget samples the force engine's published record at each of its
-// frames, so it never holds up the servo loop; between two frames it sees
-// only the last tick, which is what a 30 Hz picture can show anyway.
+// Its samples are the servo's ticks: while it refreshes, its feed (a tick
+// observer) copies each tick into a lock-free ring that the servo never
+// waits on (a full ring drops the tick), and each frame drains the ring.
+// Without a feed it reads the force source once a frame instead.
 
 #include <QFont>
 #include <QRect>
 #include <QWidget>
 
+#include <cstdint>
 #include <deque>
+#include <functional>
 
 #include "app/force_state_source.h"
+#include "forcelib/servo/kes_tick_observer.h"
+#include "record/rec_ring.h"
 
 class QPainter;
 class QTimer;
@@ -63,6 +68,25 @@ QColor ForcePlotSpeedColour();
 void PaintForcePlot(QPainter* pPainter, const QRect& rc, const CForcePlotTrack& track,
                     bool bPaused);
 
+// The servo's side of the plot: OnTick, on the servo's thread, copies the
+// tick's time, force and velocity into the ring and returns.
+class CForcePlotFeed final : public IKesTickObserver {
+public:
+    struct Tick {
+        std::int64_t ns = 0;  // steady clock
+        double fx = 0.0, fy = 0.0, vx = 0.0, vy = 0.0;
+    };
+    // Eight seconds at 1 kHz: far more than a frame's worth.
+    static constexpr std::size_t kCapacity = 8192;
+
+    void OnTick(const KesTickSample& sample) override;
+    // The user interface's side.
+    bool Pop(Tick* pTick) { return m_ring.Pop(pTick); }
+
+private:
+    CRecRing<Tick> m_ring{kCapacity};
+};
+
 class CForcePlotWidget : public QWidget {
 public:
     static constexpr int kIntervalMs = 33;
@@ -72,6 +96,11 @@ public:
 
     // Where the plot reads the force engine; not owned, null for none.
     void SetForceStateSource(IForceStateSource* pSource) { m_pSource = pSource; }
+    // How the plot hands its feed to the servo (null: to stop it), called
+    // as it starts and stops refreshing; an empty function for none (the
+    // plot then reads the force source). Setting a new one stops the old.
+    void SetTickAttach(std::function<void(IKesTickObserver*)> attach);
+    bool IsFed() const { return m_bFed; }
     // Reads the source once and repaints; the timer calls it.
     void Sample();
     void SetPaused(bool bPaused);
@@ -88,7 +117,12 @@ protected:
 private:
     void UpdateTimer();
 
+    void Attach(bool bOn);
+
     IForceStateSource* m_pSource = nullptr;
+    std::function<void(IKesTickObserver*)> m_attach;
+    CForcePlotFeed m_feed;
+    bool m_bFed = false;
     QTimer* m_pTimer = nullptr;
     bool m_bPaused = false;
     CForcePlotTrack m_track;

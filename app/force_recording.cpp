@@ -63,7 +63,7 @@ bool CShaperyDemoApp::StartRecording(const std::string& strPath, const KesBacken
         return false;
     }
     m_pRecorder = std::move(pWriter);
-    m_pMouse->SetTickObserver(m_pRecorder.get());
+    m_tickFanOut.Set(CTickFanOut::kRecorder, m_pRecorder.get());
     return true;
 }
 
@@ -72,9 +72,7 @@ void CShaperyDemoApp::StopRecording()
     if (!m_pRecorder) {
         return;
     }
-    if (m_pMouse) {
-        m_pMouse->SetTickObserver(nullptr);  // no tick calls the writer from here on
-    }
+    m_tickFanOut.Set(CTickFanOut::kRecorder, nullptr);  // no tick calls the writer from here on
     m_pRecorder->Stop();
     m_pRecorder.reset();
 }

@@ -10,12 +10,14 @@
 #include <QImage>
 #include <QPainter>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 
 #include "app/force_plot.h"
 #include "app/force_state_source.h"
 #include "forcelib/kes_types.h"
+#include "forcelib/servo/kes_tick_observer.h"
 #include "platform/qt/command_actions.h"
 #include "platform/qt/force_colour.h"
 #include "platform/resource_ids.h"
@@ -208,6 +210,10 @@ protected:
         m_pPlot = m_pFrame->ForcePlot();
         ASSERT_NE(m_pPlot, nullptr);
         m_pPlot->SetForceStateSource(&m_source);
+        if (!m_bServoFeed) {
+            // Read the fake source, not the servo's ticks.
+            m_pPlot->SetTickAttach({});
+        }
         m_source.m_state.force = KesForce{3000.0, -4000.0};
         m_source.m_state.velocity = KesPoint{30.0, 40.0};
         m_source.m_state.dServoRateHz = 1000.0;
@@ -221,7 +227,95 @@ protected:
 
     CForcePlotWidget* m_pPlot = nullptr;
     CFakeForceSource m_source;
+    bool m_bServoFeed = false;
 };
+
+class PlotFedByServo : public PlotInApp {
+protected:
+    void SetUp() override
+    {
+        m_bServoFeed = true;
+        PlotInApp::SetUp();
+    }
+};
+
+// Shown, the plot takes the servo's every tick through its feed; hidden,
+// the servo no longer calls it.
+TEST_F(PlotFedByServo, TicksReachThePlotWhileItShows)
+{
+    EXPECT_FALSE(m_pPlot->IsFed());
+    m_pFrame->Commands()->Execute(ID_VIEW_FORCE_PLOT);
+    QApplication::processEvents();
+    ASSERT_TRUE(m_pPlot->IsFed());
+    // Moves wake the servo, which ticks at about 1 kHz while they come:
+    // many more samples than the plot's 30 frames a second.
+    const bool bMany = QTest::qWaitFor(
+        [&] {
+            static int s_n = 0;
+            ++s_n;
+            MoveInView(300 + s_n % 200, 330);
+            m_pPlot->Sample();
+            return m_pPlot->Track().Samples().size() >= 100;
+        },
+        3000);
+    EXPECT_TRUE(bMany) << m_pPlot->Track().Samples().size() << " samples";
+    m_pFrame->Commands()->Execute(ID_VIEW_FORCE_PLOT);
+    QApplication::processEvents();
+    EXPECT_FALSE(m_pPlot->IsFed());
+}
+
+// The feed on its own: ticks come out in order with their values; a full
+// ring drops what does not fit instead of waiting; the feed is handed out
+// while the plot refreshes and taken back when it pauses.
+TEST(ForcePlotFeed, CarriesTicksAndDropsWhenFull)
+{
+    CForcePlotWidget plot;
+    IKesTickObserver* pAttached = nullptr;
+    int nCalls = 0;
+    plot.SetTickAttach([&](IKesTickObserver* p) {
+        pAttached = p;
+        ++nCalls;
+    });
+    EXPECT_EQ(nCalls, 0) << "hidden: nothing handed out";
+    plot.show();
+    ASSERT_NE(pAttached, nullptr);
+    ASSERT_TRUE(plot.IsFed());
+
+    KesTickSample tick;
+    for (int i = 0; i < 5; ++i) {
+        tick.time = std::chrono::milliseconds(1000 + i);
+        tick.force = KesForce{100.0 * i, -50.0 * i};
+        tick.probe.vx = 3.0;
+        tick.probe.vy = 4.0;
+        pAttached->OnTick(tick);
+    }
+    plot.Sample();
+    const auto& samples = plot.Track().Samples();
+    ASSERT_EQ(samples.size(), 5u);
+    EXPECT_DOUBLE_EQ(samples.front().dTime, 1.0);
+    EXPECT_DOUBLE_EQ(samples.back().dTime, 1.004);
+    EXPECT_EQ(samples.back().fx, 400.0);
+    EXPECT_EQ(samples.back().fy, -200.0);
+    EXPECT_DOUBLE_EQ(samples.back().dSpeed, 5.0);
+
+    // More than the ring holds between two frames: the oldest are kept,
+    // the rest dropped, and OnTick never blocks.
+    const std::size_t nMore = CForcePlotFeed::kCapacity + 100;
+    for (std::size_t i = 0; i < nMore; ++i) {
+        tick.time = std::chrono::milliseconds(2000) + std::chrono::microseconds(100 * i);
+        pAttached->OnTick(tick);
+    }
+    plot.Sample();
+    EXPECT_EQ(samples.size(), 5u + CForcePlotFeed::kCapacity);
+
+    plot.SetPaused(true);
+    EXPECT_EQ(pAttached, nullptr);
+    EXPECT_FALSE(plot.IsFed());
+    plot.SetPaused(false);
+    EXPECT_NE(pAttached, nullptr);
+    plot.hide();
+    EXPECT_EQ(pAttached, nullptr);
+}
 
 TEST_F(PlotInApp, MenuItemDocksThePlotUnderTheView)
 {
