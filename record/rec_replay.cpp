@@ -125,7 +125,7 @@ UINT SceneCommand(const std::string& scene, std::string* pError)
     for (const SceneRow& row : Scenes()) {
         known += (known.empty() ? "" : ", ") + std::string(row.pszKey);
     }
-    *pError = "scene \"" + PrintableText(scene, kMaxShown) + "\": unknown (known: " + known + ")";
+    *pError = "scene " + QuotedText(scene, kMaxShown) + ": unknown (known: " + known + ")";
     return 0;
 }
 

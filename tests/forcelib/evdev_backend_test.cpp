@@ -548,7 +548,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenFault{"RateOutOfRange",
                                 "/dev/input/event3,rate=0",
                                 [](FakeEvdevDevice*) {},
-                                {"rate=0"}},
+                                {"option \"rate\", value \"0\"", "from 1 to 1000"}},
                       OpenFault{"NothingSuitable",
                                 "",
                                 [](FakeEvdevDevice* d) { d->bConstant = false; },

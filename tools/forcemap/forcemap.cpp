@@ -171,7 +171,7 @@ int Parse(int argc, char** argv, Options* pOptions)
         } else {
             return Usage(shownName, "needs a value");
         }
-        const std::string shownValue = PrintableText(value, kMaxPathShown);
+        const std::string shownValue = PrintableTextInQuotes(value, kMaxPathShown);
         if (name == "--scene") {
             pOptions->pScene = FindSceneByKey(value.c_str());
             if (pOptions->pScene == nullptr) {
@@ -657,7 +657,7 @@ int main(int argc, char** argv)
             QByteArray::fromStdString(suffix).toLower());
         return Usage("--out " + shownOut, std::string(bReadOnly ? "pictures cannot be written as \""
                                                                 : "unknown picture format \"") +
-                                              PrintableText(suffix) +
+                                              PrintableTextInQuotes(suffix) +
                                               "\" (known: " + WritableFormats() + ")");
     }
     if (const std::string why = OutputProblem(o.out); !why.empty()) {
