@@ -462,7 +462,7 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
                 why = text.simplified();
             }
             std::fprintf(stderr, "%s: Qt platform plugin \"%s\": could not be started (%s)\n",
-                         kProgram, PrintableText(platform.toStdString()).c_str(),
+                         kProgram, PrintableTextInQuotes(platform.toStdString()).c_str(),
                          PrintableText(why.toStdString(), 200).c_str());
             std::fflush(stderr);
             _exit(1);
