@@ -171,7 +171,7 @@ int Parse(int argc, char** argv, Options* pOptions)
         } else {
             return Usage(shownName, "needs a value");
         }
-        const std::string shownValue = PrintableText(value, kMaxPathShown);
+        const std::string shownValue = PrintableTextInQuotes(value, kMaxPathShown);
         if (name == "--scene") {
             pOptions->pScene = FindSceneByKey(value.c_str());
             if (pOptions->pScene == nullptr) {
@@ -462,7 +462,7 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
                 why = text.simplified();
             }
             std::fprintf(stderr, "%s: Qt platform plugin \"%s\": could not be started (%s)\n",
-                         kProgram, PrintableText(platform.toStdString()).c_str(),
+                         kProgram, PrintableTextInQuotes(platform.toStdString()).c_str(),
                          PrintableText(why.toStdString(), 200).c_str());
             std::fflush(stderr);
             _exit(1);
@@ -657,7 +657,7 @@ int main(int argc, char** argv)
             QByteArray::fromStdString(suffix).toLower());
         return Usage("--out " + shownOut, std::string(bReadOnly ? "pictures cannot be written as \""
                                                                 : "unknown picture format \"") +
-                                              PrintableText(suffix) +
+                                              PrintableTextInQuotes(suffix) +
                                               "\" (known: " + WritableFormats() + ")");
     }
     if (const std::string why = OutputProblem(o.out); !why.empty()) {
