@@ -9,6 +9,7 @@
 #include "shapery_version.h"
 
 #include "app/file_check.h"
+#include "forcelib/backends/kes_backend_registry.h"
 #include "forcelib/backends/kes_evdev_backend.h"
 
 #include "platform/qt/file_name.h"
@@ -193,9 +194,10 @@ OurOptions DefineOptions(QCommandLineParser* pParser)
         QCommandLineOption(
             QStringLiteral("device"),
             QStringLiteral("Force-feedback device: sim (the default), none, evdev (the first "
-                           "force-feedback joystick) or evdev:PATH, each evdev name optionally "
-                           "followed by ,invert-x ,invert-y ,force-invert-x ,force-invert-y "
-                           ",rate=HZ. Wins over KES_DEVICE."),
+                           "force-feedback joystick) or evdev:PATH. Options follow after commas: "
+                           "evdev takes invert-x, invert-y, force-invert-x, force-invert-y and "
+                           "rate=HZ, sim takes rate=HZ, none takes none; HZ is a whole number "
+                           "from 1 to 1000. Wins over KES_DEVICE."),
             QStringLiteral("NAME")),
         QCommandLineOption(
             QStringLiteral("list-devices"),
@@ -300,6 +302,13 @@ int TakeDeviceAndDocument(const QCommandLineParser& parser, const OurOptions& op
     // caller's mistake, as for an empty FILE.
     if (parser.isSet(options.device) && pOut->device.isEmpty()) {
         return UsageError(QStringLiteral("--device"), QStringLiteral("empty; it names no device"));
+    }
+    // A name, path or option no backend takes is a mistake on the command
+    // line, told before any window opens; the device itself is opened later.
+    std::string why;
+    if (parser.isSet(options.device) &&
+        !KesCheckDeviceName(FileNameToBytes(pOut->device).toStdString(), &why)) {
+        return UsageError(QStringLiteral("--device"), QString::fromLatin1(why));
     }
     pOut->record = parser.value(options.record);
     if (parser.isSet(options.record) && pOut->record.isEmpty()) {

@@ -74,8 +74,9 @@ void PassOn(QtMsgType type, const QMessageLogContext& context, const QString& te
     }
     // "eglfs:fb=/dev/fb1": the plugin is the part before the options.
     name = name.section(QLatin1Char(':'), 0, 0);
-    const std::string asked =
-        name.isEmpty() ? std::string("default") : PrintableText(name.toLocal8Bit().constData());
+    const std::string asked = name.isEmpty()
+                                  ? std::string("default")
+                                  : PrintableTextInQuotes(name.toLocal8Bit().constData());
     // Qt's own message ends with the plugins it has; they say what could work.
     QString available;
     const qsizetype nAt = fatal.indexOf(QLatin1String("Available platform plugins are:"));

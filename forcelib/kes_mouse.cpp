@@ -14,8 +14,8 @@
 namespace {
 
 constexpr std::size_t kMaxNameShown = 64;
-// Backends cut the paths in their messages short; this only guards
-// against a flood.
+// Backends escape and cut short the outside text in their messages; this
+// only guards against a flood.
 constexpr std::size_t kMaxErrorShown = 1024;
 
 }  // namespace
@@ -66,20 +66,21 @@ int CKesMouse::Initialize(IPointerSource* pPointer, const std::string& strDevice
 {
     StopServo();
     m_strError.clear();
-    SetDeviceName(PrintableText(strDeviceName, kMaxNameShown));
+    SetDeviceName(PrintableTextInQuotes(strDeviceName, kMaxNameShown));
     std::string argument;
     const KesBackendEntry* pEntry = KesFindBackend(strDeviceName, &argument);
-    if (pEntry == nullptr) {
-        m_strError = "unknown force-feedback device \"" + DeviceName() +
-                     "\" (known: " + KesBackendNames() + ")";
+    std::string error;
+    // The name's path and options by the rules every backend shares, then
+    // the device. Backends escape the outside text in their messages.
+    if (!KesCheckDeviceName(strDeviceName, &error) || pEntry == nullptr) {
+        m_strError = error.substr(0, kMaxErrorShown);
         std::fprintf(stderr, "kesforce: %s\n", m_strError.c_str());
         return 0;
     }
     std::unique_ptr<IKesDeviceBackend> pBackend = pEntry->pfnMake();
-    std::string error;
     if (!pBackend->Open(argument, &error)) {
         if (!error.empty()) {
-            m_strError = PrintableText(error, kMaxErrorShown);
+            m_strError = error.substr(0, kMaxErrorShown);
             std::fprintf(stderr, "kesforce: %s\n", m_strError.c_str());
         }
         return 0;
@@ -91,7 +92,7 @@ int CKesMouse::Initialize(IPointerSource* pPointer, std::unique_ptr<IKesDeviceBa
                           const std::string& strDeviceName)
 {
     StopServo();
-    SetDeviceName(PrintableText(strDeviceName, kMaxNameShown));
+    SetDeviceName(PrintableTextInQuotes(strDeviceName, kMaxNameShown));
     m_hWnd = pPointer;
     m_pBackend = std::move(pBackend);
     const KesBackendCaps caps = m_pBackend->Caps();
@@ -142,5 +143,5 @@ void CKesMouse::SetTickObserver(IKesTickObserver* pObserver)
 
 std::string CKesMouse::TakeFault()
 {
-    return m_pBackend ? PrintableText(m_pBackend->TakeFault(), kMaxErrorShown) : std::string();
+    return m_pBackend ? m_pBackend->TakeFault().substr(0, kMaxErrorShown) : std::string();
 }

@@ -6,6 +6,9 @@
 //   "none"           a device that never initialises;
 //   "evdev[:PATH]"   a force-feedback joystick (kes_evdev_backend.h);
 //   anything else    unknown: Initialize fails and says so on stderr.
+// Options follow after commas ("sim,rate=200"); a path or option the
+// backend does not take fails Initialize the same way, before any device
+// is opened (kes_backend_options.h).
 // A 1 kHz servo loop runs on a thread of its own from Initialize until the
 // mouse is deleted, and hands every tick's force to the device. With
 // KES_TRACE=1 it prints the force it renders to stderr (see kes_trace.h).

@@ -43,6 +43,20 @@ public:
         return GetCursorPos(pPoint);
     }
 
+    // The same sample at the source's full resolution, in screen pixels
+    // with fractions: a device that reports finer than a pixel says so
+    // here. A source of whole pixels need not override it.
+    virtual bool GetCursorSampleFine(double* pX, double* pY, std::chrono::nanoseconds* pWhen)
+    {
+        POINT pt{0, 0};
+        if (!GetCursorSample(&pt, pWhen)) {
+            return false;
+        }
+        *pX = pt.x;
+        *pY = pt.y;
+        return true;
+    }
+
     // Who to tell about moves. The force device sets it while its loop runs
     // and clears it before the loop goes; it must be set and cleared on the
     // thread that moves the pointer, or while nothing moves it.

@@ -6,8 +6,15 @@
 #include <cstddef>
 #include <string>
 
-// Every byte that is not plain printable ASCII becomes \xHH, and so do the
-// backslash and the double quote, so that a quoted value stays one token;
-// more than nMaxShown bytes are cut short with "...".
+// Every byte that is not plain printable ASCII becomes \xHH, and so does the
+// backslash, so that an escape in the value cannot pass for one of ours;
+// more than nMaxShown bytes are cut short with "...". A double quote stays
+// as it is: a value shown between quotes goes through QuotedText instead.
 std::string PrintableText(const char* pszValue, std::size_t nMaxShown = 64);
 std::string PrintableText(const std::string& value, std::size_t nMaxShown = 64);
+
+// The value as PrintableText shows it with its double quotes escaped too
+// (\x22), for a message that puts it between double quotes itself.
+std::string PrintableTextInQuotes(const std::string& value, std::size_t nMaxShown = 64);
+// The same between double quotes: one token, whatever the value holds.
+std::string QuotedText(const std::string& value, std::size_t nMaxShown = 64);

@@ -16,10 +16,7 @@ namespace {
 
 constexpr std::size_t kMaxShown = 60;
 
-std::string Shown(std::string_view text)
-{
-    return "\"" + PrintableText(std::string(text), kMaxShown) + "\"";
-}
+std::string Shown(std::string_view text) { return QuotedText(std::string(text), kMaxShown); }
 
 bool ParseDouble(std::string_view text, double* pOut)
 {

@@ -33,6 +33,8 @@ public:
     {
         m_bGave = tick.bPointer;
         m_pt = POINT{static_cast<LONG>(tick.probeX), static_cast<LONG>(tick.probeY)};
+        m_x = tick.probeX;
+        m_y = tick.probeY;
         m_when = std::chrono::nanoseconds(tick.reportNs);
     }
     bool GetCursorPos(POINT* pPoint) override
@@ -47,10 +49,22 @@ public:
         *pWhen = m_when;
         return GetCursorPos(pPoint);
     }
+    // A device's position was recorded with its fractions.
+    bool GetCursorSampleFine(double* pX, double* pY, std::chrono::nanoseconds* pWhen) override
+    {
+        *pWhen = m_when;
+        if (m_bGave) {
+            *pX = m_x;
+            *pY = m_y;
+        }
+        return m_bGave;
+    }
 
 private:
     bool m_bGave = false;
     POINT m_pt{0, 0};
+    double m_x = 0.0;
+    double m_y = 0.0;
     std::chrono::nanoseconds m_when{-1};
 };
 
@@ -125,7 +139,7 @@ UINT SceneCommand(const std::string& scene, std::string* pError)
     for (const SceneRow& row : Scenes()) {
         known += (known.empty() ? "" : ", ") + std::string(row.pszKey);
     }
-    *pError = "scene \"" + PrintableText(scene, kMaxShown) + "\": unknown (known: " + known + ")";
+    *pError = "scene " + QuotedText(scene, kMaxShown) + ": unknown (known: " + known + ")";
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #endif
 #include "forcelib/backends/kes_null_backend.h"
 #include "forcelib/backends/kes_sim_backend.h"
+#include "platform/printable_text.h"
 
 namespace {
 
@@ -18,9 +19,10 @@ std::unique_ptr<IKesDeviceBackend> Make()
 
 const std::array kTable
 {
-    KesBackendEntry{"sim", &Make<CKesSimBackend>}, KesBackendEntry{"none", &Make<CKesNullBackend>},
+    KesBackendEntry{"sim", &Make<CKesSimBackend>, &kKesSimRules},
+        KesBackendEntry{"none", &Make<CKesNullBackend>, &kKesNullRules},
 #if KES_WITH_EVDEV
-        KesBackendEntry{"evdev", &Make<CKesEvdevBackend>},
+        KesBackendEntry{"evdev", &Make<CKesEvdevBackend>, &kKesEvdevRules},
 #endif
 };
 
@@ -28,12 +30,16 @@ const std::array kTable
 
 std::span<const KesBackendEntry> KesBackendTable() { return kTable; }
 
-const KesBackendEntry* KesFindBackend(std::string_view deviceName, std::string* pArgument)
+const KesBackendEntry* KesFindBackend(std::string_view deviceName, std::string* pArgument,
+                                      bool* pColon)
 {
     const std::size_t cut = deviceName.find_first_of(":,");
     const std::string_view name = deviceName.substr(0, cut);
     for (const KesBackendEntry& entry : kTable) {
         if (name == entry.pszName) {
+            if (pColon != nullptr) {
+                *pColon = cut != std::string_view::npos && deviceName[cut] == ':';
+            }
             if (cut == std::string_view::npos) {
                 pArgument->clear();
             } else if (deviceName[cut] == ':') {
@@ -57,4 +63,18 @@ std::string KesBackendNames()
         out += entry.pszName;
     }
     return out;
+}
+
+bool KesCheckDeviceName(std::string_view deviceName, std::string* pError)
+{
+    std::string argument;
+    bool bColon = false;
+    const KesBackendEntry* pEntry = KesFindBackend(deviceName, &argument, &bColon);
+    if (pEntry == nullptr) {
+        *pError = "unknown force-feedback device " + QuotedText(std::string(deviceName)) +
+                  " (known: " + KesBackendNames() + ")";
+        return false;
+    }
+    KesParsedArgument parsed;
+    return KesParseBackendArgument(*pEntry->pRules, argument, bColon, &parsed, pError);
 }

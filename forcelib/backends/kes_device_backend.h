@@ -7,9 +7,11 @@
 // 1. Write a class that implements IKesDeviceBackend in a file pair of its
 //    own, forcelib/kes_<name>_backend.{h,cpp} (kes_sim_backend is the
 //    smallest example, kes_evdev_backend the full one).
-// 2. Add a row with its name and a factory to the table in
-//    forcelib/backends/kes_backend_registry.cpp. "NAME" and "NAME:ARGUMENT" then work
-//    in KES_DEVICE and in --device; Open receives ARGUMENT.
+// 2. Add a row with its name, a factory and its rules (whether it takes a
+//    path, and its table of options: kes_backend_options.h) to the table in
+//    forcelib/backends/kes_backend_registry.cpp. "NAME", "NAME:PATH" and
+//    ",OPTION"s then work in KES_DEVICE and in --device; Open receives what
+//    follows the name.
 // 3. Keep the system calls it makes behind a small interface of their own
 //    and test the backend against a fake of it (see kes_evdev_sys.h and
 //    tests/forcelib/fake_evdev.h).
@@ -41,7 +43,9 @@ class IKesDeviceBackend : public IKesForceSink {
 public:
     // Opens the device. strArgument is what followed "NAME:" in the device
     // name, or empty. On failure returns false with a one-line reason in
-    // *pError (an empty reason: the backend has nothing to add).
+    // *pError (an empty reason: the backend has nothing to add), in which
+    // outside text (paths, names) is escaped already (printable_text.h).
+    // The argument is read by the rules of kes_backend_options.h.
     virtual bool Open(const std::string& strArgument, std::string* pError) = 0;
     virtual KesBackendCaps Caps() const = 0;
     // Where the hand is, in screen pixels, and when the device saw it there.

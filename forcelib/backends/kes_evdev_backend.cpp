@@ -136,6 +136,7 @@ bool CKesEvdevBackend::OpenPath(std::string* pError)
     m_bSentAny = true;  // the device starts at zero
     m_lastSent = KesForce{};
     m_lastSentAt = std::chrono::nanoseconds::min();
+    m_keptAliveAt = std::chrono::nanoseconds::min();
     m_bRetrying = false;
     return true;
 }
@@ -262,7 +263,13 @@ void CKesEvdevBackend::OutputForce(const KesForce& force, std::chrono::nanosecon
         KesForce{std::isfinite(force.x) ? force.x : 0.0, std::isfinite(force.y) ? force.y : 0.0};
     const double change = std::hypot(f.x - m_lastSent.x, f.y - m_lastSent.y);
     const bool bToZero = f.x == 0.0 && f.y == 0.0 && (m_lastSent.x != 0.0 || m_lastSent.y != 0.0);
-    if (m_bSentAny && change <= kMinChange && !bToZero) {
+    if (m_keptAliveAt == std::chrono::nanoseconds::min()) {
+        m_keptAliveAt = now;  // the first tick since the effect started
+    }
+    // Some drivers end an endless effect after 0xFFFF ms; an update, even of
+    // the same force, starts its time again.
+    const bool bKeepAlive = now - m_keptAliveAt >= kKeepAlive;
+    if (m_bSentAny && change <= kMinChange && !bToZero && !bKeepAlive) {
         NoteOutput(KesOutputNote::Kind::Unchanged);
         return;
     }
@@ -298,6 +305,7 @@ void CKesEvdevBackend::OutputForce(const KesForce& force, std::chrono::nanosecon
     m_bSentAny = true;
     m_lastSent = f;
     m_lastSentAt = now;
+    m_keptAliveAt = now;
 }
 
 void CKesEvdevBackend::StopAfterFault(int nErr)

@@ -9,7 +9,9 @@
 // is atan2(fx, -fy) on 0..0xFFFF and the level |F| * 0x7FFF / 10000, which
 // the kernel decodes back into x = sin(dir) * level, y = -cos(dir) * level.
 // An update goes out only when the force has changed by more than 0.5 % of
-// full force, and no sooner than 1/rate after the last one. The device's
+// full force, or 10 s have passed since the last (some drivers end an
+// endless effect after 0xFFFF ms), and no sooner than 1/rate after the last
+// one. The device's
 // ABS_X and ABS_Y ranges map linearly onto the screen area.
 
 #include <atomic>
@@ -34,6 +36,9 @@ public:
     // An update the device keeps turning away with EAGAIN for this long is
     // a refusal like any other.
     static constexpr std::chrono::milliseconds kRetryLimit{1000};
+    // The force is sent again at least this often, changed or not, so that
+    // a driver that ends an endless effect after 65.5 s keeps playing it.
+    static constexpr std::chrono::seconds kKeepAlive{10};
 
     explicit CKesEvdevBackend(SysFactory makeSys = &KesMakeRealEvdevSys,
                               std::string strInputDir = kInputDir);
@@ -101,6 +106,8 @@ private:
     bool m_bSentAny = false;
     KesForce m_lastSent;
     std::chrono::nanoseconds m_lastSentAt{0};
+    // When the device last took an update, or the first tick after opening.
+    std::chrono::nanoseconds m_keptAliveAt{0};
     bool m_bRetrying = false;  // the last attempt was turned away for now
     std::chrono::nanoseconds m_retrySince{0};
     int m_nPendingX = 0, m_nPendingY = 0;

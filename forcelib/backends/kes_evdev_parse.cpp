@@ -39,56 +39,46 @@ constexpr NamedCode kAxes[] = {
     {ABS_HAT0Y, "hat Y"},
 };
 
+constexpr KesOptionRule kEvdevOptions[] = {
+    {"invert-x"},
+    {"invert-y"},
+    {"force-invert-x"},
+    {"force-invert-y"},
+    {"rate", true, 1, 1000, "force updates a second"},
+};
+
 }  // namespace
+
+const KesBackendRules kKesEvdevRules{"evdev", true, kEvdevOptions};
 
 std::string KesEvdevErrorText(int nErr) { return std::strerror(nErr); }
 
-std::string KesEvdevShownName(const std::string& strName) { return PrintableText(strName, 80); }
+std::string KesEvdevShownName(const std::string& strName) { return QuotedText(strName, 80); }
 
 std::string KesEvdevShownPath(const std::string& strPath)
 {
     constexpr std::size_t kMaxPathShown = 200;
-    return strPath.size() > kMaxPathShown ? strPath.substr(0, kMaxPathShown) + "..." : strPath;
+    return PrintableText(strPath, kMaxPathShown);
 }
 
 bool KesEvdevParseArgument(const std::string& strArgument, KesEvdevOptions* pOut,
                            std::string* pError)
 {
+    // Without the colon the device name gives no argument or ",OPTION...":
+    // anything else begins with a path.
+    const bool bPath = !strArgument.empty() && strArgument.front() != ',';
+    KesParsedArgument parsed;
+    if (!KesParseBackendArgument(kKesEvdevRules, strArgument, bPath, &parsed, pError)) {
+        return false;
+    }
     KesEvdevOptions options;
-    std::size_t start = 0;
-    bool bFirst = true;
-    for (;;) {
-        const std::size_t comma = strArgument.find(',', start);
-        const std::string item = strArgument.substr(start, comma - start);
-        if (bFirst) {
-            options.strPath = item;
-        } else if (item == "invert-x") {
-            options.bInvertX = true;
-        } else if (item == "invert-y") {
-            options.bInvertY = true;
-        } else if (item == "force-invert-x") {
-            options.bForceInvertX = true;
-        } else if (item == "force-invert-y") {
-            options.bForceInvertY = true;
-        } else if (item.rfind("rate=", 0) == 0) {
-            char* end = nullptr;
-            const double hz = std::strtod(item.c_str() + 5, &end);
-            if (end == item.c_str() + 5 || *end != '\0' || !(hz >= 1.0 && hz <= 1000.0)) {
-                *pError = "evdev option \"" + KesEvdevShownPath(item) +
-                          "\": the rate must be 1 to 1000 updates a second";
-                return false;
-            }
-            options.dRateHz = hz;
-        } else {
-            *pError = "unknown evdev option \"" + KesEvdevShownPath(item) +
-                      "\" (known: invert-x, invert-y, force-invert-x, force-invert-y, rate=HZ)";
-            return false;
-        }
-        bFirst = false;
-        if (comma == std::string::npos) {
-            break;
-        }
-        start = comma + 1;
+    options.strPath = parsed.strPath;
+    options.bInvertX = parsed.Find("invert-x") != nullptr;
+    options.bInvertY = parsed.Find("invert-y") != nullptr;
+    options.bForceInvertX = parsed.Find("force-invert-x") != nullptr;
+    options.bForceInvertY = parsed.Find("force-invert-y") != nullptr;
+    if (const KesOptionSetting* pRate = parsed.Find("rate")) {
+        options.dRateHz = static_cast<double>(pRate->nValue);
     }
     *pOut = options;
     return true;
@@ -183,16 +173,16 @@ std::string KesEvdevFormatList(const std::vector<KesEvdevDeviceInfo>& devices,
     };
     std::string out;
     for (const KesEvdevDeviceInfo& d : devices) {
-        out += d.strPath + ": " +
-               (d.strName.empty() ? "(name unknown)" : "\"" + KesEvdevShownName(d.strName) + "\"") +
-               "\n";
+        const std::string shownPath = KesEvdevShownPath(d.strPath);
+        out += shownPath + ": " +
+               (d.strName.empty() ? "(name unknown)" : KesEvdevShownName(d.strName)) + "\n";
         out += "  force feedback: " + join(d.effects);
         if (d.nEffectSlots > 0) {
             out += " (" + std::to_string(d.nEffectSlots) + " effects at once)";
         }
         out += "\n";
         out += "  axes: " + join(d.axes) + "\n";
-        out += d.bSuitable ? "  suitable: yes (--device evdev:" + d.strPath + ")\n"
+        out += d.bSuitable ? "  suitable: yes (--device evdev:" + shownPath + ")\n"
                            : "  suitable: no, " + d.strWhyNot + "\n";
     }
     return out;

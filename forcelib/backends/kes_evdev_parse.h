@@ -4,18 +4,21 @@
 // its messages, and the arithmetic between forces, axes and the screen.
 // Kept apart from the backend's I/O so that each is read, and tested, alone.
 //
-// Argument: [PATH][,OPTION...]. Without a path the first suitable device
-// under /dev/input is used. Options:
+// Argument: [PATH][,OPTION...], read by the rules of kes_backend_options.h.
+// Without a path the first suitable device under /dev/input is used.
+// Options:
 //   invert-x, invert-y        the axis runs the other way on this device:
 //                             both its position and its force are mirrored
 //   force-invert-x, -y        only the force is mirrored (a driver whose
 //                             force sign differs from its axis sign)
-//   rate=HZ                   at most HZ force updates a second (default 250)
+//   rate=HZ                   at most HZ force updates a second, a whole
+//                             number from 1 to 1000 (default 250)
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "forcelib/backends/kes_backend_options.h"
 #include "forcelib/backends/kes_evdev_sys.h"
 #include "forcelib/kes_types.h"
 #include "platform/win_types.h"
@@ -40,8 +43,11 @@ struct KesEvdevDeviceInfo {
     std::string strWhyNot;  // when not suitable
 };
 
-// Parses the argument; false with a reason on an unknown option or a bad
-// rate, and then *pOut is left as it was.
+// The path and options the evdev backend takes.
+extern const KesBackendRules kKesEvdevRules;
+
+// Parses the argument; false with the refusal on a bad option, and then
+// *pOut is left as it was.
 bool KesEvdevParseArgument(const std::string& strArgument, KesEvdevOptions* pOut,
                            std::string* pError);
 
@@ -66,10 +72,11 @@ std::string KesEvdevFormatList(const std::vector<KesEvdevDeviceInfo>& devices,
 
 // The system's words for an errno value.
 std::string KesEvdevErrorText(int nErr);
-// A path as messages show it: cut short, so that the reason after it always
-// shows (the whole message is escaped where it is printed).
+// A path as messages show it: escaped and cut short, so that the reason
+// after it always shows.
 std::string KesEvdevShownPath(const std::string& strPath);
-// A device's name as shown: it comes from firmware, so escaped and cut short.
+// A device's name as shown, between quotes: it comes from firmware, so
+// escaped and cut short.
 std::string KesEvdevShownName(const std::string& strName);
 
 // Why the device file could not be opened for use, from the open's

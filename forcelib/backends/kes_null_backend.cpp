@@ -1,7 +1,14 @@
 #include "forcelib/backends/kes_null_backend.h"
 
-bool CKesNullBackend::Open(const std::string& /*strArgument*/, std::string* pError)
+const KesBackendRules kKesNullRules{"none", false, {}};
+
+bool CKesNullBackend::Open(const std::string& strArgument, std::string* pError)
 {
+    const bool bPath = !strArgument.empty() && strArgument.front() != ',';
+    KesParsedArgument parsed;
+    if (!KesParseBackendArgument(kKesNullRules, strArgument, bPath, &parsed, pError)) {
+        return false;
+    }
     pError->clear();  // the caller's "did not initialise" says all there is
     return false;
 }

@@ -1,7 +1,12 @@
 #pragma once
-// "none": a device that never opens, to try the program's failure path.
+// "none": a device that never opens, to try the program's failure path. It
+// takes no path and no options.
 
+#include "forcelib/backends/kes_backend_options.h"
 #include "forcelib/backends/kes_device_backend.h"
+
+// What "none" takes: nothing.
+extern const KesBackendRules kKesNullRules;
 
 class CKesNullBackend : public IKesDeviceBackend {
 public:

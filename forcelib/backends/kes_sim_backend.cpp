@@ -1,15 +1,28 @@
 #include "forcelib/backends/kes_sim_backend.h"
 
+namespace {
+
+constexpr KesOptionRule kSimOptions[] = {
+    {"rate", true, 1, 1000, "force updates a second"},
+};
+
+}  // namespace
+
+const KesBackendRules kKesSimRules{"sim", false, kSimOptions};
+
 bool CKesSimBackend::Open(const std::string& strArgument, std::string* pError)
 {
-    if (!strArgument.empty()) {
-        *pError = "the simulated device takes no argument";
+    const bool bPath = !strArgument.empty() && strArgument.front() != ',';
+    KesParsedArgument parsed;
+    if (!KesParseBackendArgument(kKesSimRules, strArgument, bPath, &parsed, pError)) {
         return false;
     }
+    const KesOptionSetting* pRate = parsed.Find("rate");
+    m_dRateHz = pRate != nullptr ? static_cast<double>(pRate->nValue) : 1000.0;
     return true;
 }
 
-KesBackendCaps CKesSimBackend::Caps() const { return KesBackendCaps{false, 1000.0}; }
+KesBackendCaps CKesSimBackend::Caps() const { return KesBackendCaps{false, m_dRateHz}; }
 
 bool CKesSimBackend::ReadProbe(KesPoint* /*pPoint*/, std::chrono::nanoseconds* /*pTime*/)
 {

@@ -1,8 +1,14 @@
 #pragma once
 // The simulated device: always opens, follows the system pointer, and its
-// output is the servo's record (read by the trace and LastForce).
+// output is the servo's record (read by the trace and LastForce). Its one
+// option, rate=HZ, sets how many force updates a second it takes, a whole
+// number from 1 to 1000 (default 1000).
 
+#include "forcelib/backends/kes_backend_options.h"
 #include "forcelib/backends/kes_device_backend.h"
+
+// The options "sim" takes.
+extern const KesBackendRules kKesSimRules;
 
 class CKesSimBackend : public IKesDeviceBackend {
 public:
@@ -11,4 +17,7 @@ public:
     bool ReadProbe(KesPoint* pPoint, std::chrono::nanoseconds* pTime) override;
     void OutputForce(const KesForce& force, std::chrono::nanoseconds now) override;
     void Close() override;
+
+private:
+    double m_dRateHz = 1000.0;
 };

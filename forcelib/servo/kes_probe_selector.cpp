@@ -38,6 +38,17 @@ bool CKesProbeSelector::GetCursorPos(POINT* pPoint)
 
 bool CKesProbeSelector::GetCursorSample(POINT* pPoint, std::chrono::nanoseconds* pWhen)
 {
+    double x = 0.0;
+    double y = 0.0;
+    if (!GetCursorSampleFine(&x, &y, pWhen)) {
+        return false;
+    }
+    *pPoint = POINT{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))};
+    return true;
+}
+
+bool CKesProbeSelector::GetCursorSampleFine(double* pX, double* pY, std::chrono::nanoseconds* pWhen)
+{
     KesPoint device;
     std::chrono::nanoseconds when{0};
     const bool bDevice = m_pBackend != nullptr && m_pBackend->ReadProbe(&device, &when);
@@ -77,14 +88,18 @@ bool CKesProbeSelector::GetCursorSample(POINT* pPoint, std::chrono::nanoseconds*
     m_bLeads.store(m_bDeviceLeads, std::memory_order_release);
 
     if (m_bDeviceLeads) {
-        *pPoint = ptDevice;
+        // The probe takes the device's position as it came, fractions and
+        // all; the system pointer is put on the nearest whole pixel.
+        *pX = device.x;
+        *pY = device.y;
         // The device's reports carry their own time; a device that gives
         // none is timed by whoever reads it.
         *pWhen = when.count() > 0 ? when : std::chrono::nanoseconds(-1);
         return true;
     }
     if (bPointer) {
-        *pPoint = ptPointer;
+        *pX = ptPointer.x;
+        *pY = ptPointer.y;
         *pWhen = pointerWhen;
         return true;
     }

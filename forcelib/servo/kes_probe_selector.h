@@ -25,6 +25,9 @@ public:
     bool GetCursorPos(POINT* pPoint) override;
     // The same, with the time of the device's report, or of the pointer's.
     bool GetCursorSample(POINT* pPoint, std::chrono::nanoseconds* pWhen) override;
+    // The same again, with the device's position at its full resolution
+    // (the system pointer's stays in whole pixels).
+    bool GetCursorSampleFine(double* pX, double* pY, std::chrono::nanoseconds* pWhen) override;
 
     // Where the device wants the system pointer, when it moved last; false
     // while the mouse leads. Any thread.

@@ -158,15 +158,14 @@ void CKesServo::UpdateLimits()
 
 bool CKesServo::ReadProbe(std::chrono::nanoseconds now, double& x, double& y)
 {
-    POINT pt{0, 0};
     std::chrono::nanoseconds when{-1};
-    if (m_pPointer == nullptr || !m_pPointer->GetCursorSample(&pt, &when)) {
+    // At the source's full resolution: a device finer than a pixel is not
+    // rounded to one on the way to the probe.
+    if (m_pPointer == nullptr || !m_pPointer->GetCursorSampleFine(&x, &y, &when)) {
         return false;
     }
     m_bPointerGave = true;
     m_pointerWhen = when;
-    x = pt.x;
-    y = pt.y;
     const double tNow = Seconds(now);
     const bool bMoved = !m_bHaveReport || x != m_axis[0].pos || y != m_axis[1].pos;
     bool bReport = false;

@@ -69,7 +69,7 @@ bool X11CanOpenDisplay(std::string* pWhy)
     }
     Display* pDisplay = XOpenDisplay(pszName);
     if (pDisplay == nullptr) {
-        *pWhy = "display \"" + PrintableText(pszName) + "\": cannot be opened";
+        *pWhy = "display " + QuotedText(pszName) + ": cannot be opened";
         return false;
     }
     XCloseDisplay(pDisplay);

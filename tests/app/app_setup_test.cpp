@@ -108,4 +108,40 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(param.param.name);
     });
 
+// A --device that no backend takes is a usage error before any window
+// opens, in the shape of every other, with the backend's own refusal.
+TEST(CommandLineDevice, ABadNameOrOptionIsAUsageError)
+{
+    struct Row {
+        const char* device;
+        const char* refusal;  // nullptr: accepted
+    };
+    const Row rows[] = {
+        {"sim,rate=5", nullptr},
+        {"evdev:/dev/input/event3,invert-x,rate=200", nullptr},
+        {"none,rate=5", "none: option \"rate\", value \"5\": unknown option; allowed: no options"},
+        {"evdev:", "evdev: path, value \"\": empty; allowed: a device path after the colon "
+                   "(evdev:/dev/input/event5), or evdev without the colon for the first suitable "
+                   "device"},
+        {"simx", "unknown force-feedback device \"simx\" (known: "},
+    };
+    for (const Row& row : rows) {
+        CommandLine cmd;
+        ::testing::internal::CaptureStderr();
+        const int nStatus =
+            ParseCommandLine({QStringLiteral("shapery-demo"), QStringLiteral("--device"),
+                              QString::fromUtf8(row.device)},
+                             &cmd);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        if (row.refusal == nullptr) {
+            EXPECT_EQ(nStatus, -1) << row.device << ": " << err;
+            EXPECT_EQ(cmd.device.toStdString(), row.device);
+            continue;
+        }
+        EXPECT_EQ(nStatus, 2) << row.device;
+        EXPECT_EQ(err.rfind(std::string("shapery-demo: --device: ") + row.refusal, 0), 0U)
+            << row.device << ": " << err;
+    }
+}
+
 }  // namespace

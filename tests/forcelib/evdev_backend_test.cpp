@@ -190,6 +190,55 @@ TEST_F(EvdevBackend, SmallChangesAreNotSentButTheReturnToZeroIs)
     EXPECT_EQ(Effect().u.constant.level, 0);
 }
 
+// A force held still is sent again every 10 s, so that a driver that ends
+// an endless effect after 65.5 s keeps playing it; so is the zero the
+// device starts at. A force that changes needs no extra update.
+TEST_F(EvdevBackend, AnUnchangedForceIsSentAgainEveryTenSeconds)
+{
+    struct Row {
+        const char* name;
+        KesForce force;
+    };
+    for (const Row& row : {Row{"held", KesForce{3000, -2000}}, Row{"zero", KesForce{}}}) {
+        Open();
+        // The force wobbles within the deadband, unless it is zero.
+        const auto forceAt = [&row](long ms) {
+            const double wobble =
+                row.force.x == 0.0 ? 0.0 : 20.0 * std::sin(static_cast<double>(ms) * 0.01);
+            return KesForce{row.force.x + wobble, row.force.y};
+        };
+        // Seventy seconds at 1 kHz on the test's own clock.
+        std::vector<long> sentAtMs;
+        for (long ms = 5; ms < 70005; ++ms) {
+            const int before = m_pDev->nUpdates;
+            m_pBackend->OutputForce(forceAt(ms), milliseconds(ms));
+            if (m_pDev->nUpdates != before) {
+                sentAtMs.push_back(ms);
+            }
+        }
+        std::vector<long> wanted{10005, 20005, 30005, 40005, 50005, 60005};
+        if (row.force.x != 0.0) {
+            wanted.insert(wanted.begin(), 5);
+        }
+        EXPECT_EQ(sentAtMs, wanted) << row.name;
+        std::uint16_t direction = 0;
+        std::int16_t level = 0;
+        KesEvdevEncode(forceAt(60005), &direction, &level);
+        EXPECT_EQ(Effect().u.constant.level, level) << row.name;
+        EXPECT_EQ(LogOf("play").size(), 0u) << "updated in place, not restarted";
+    }
+    // A force that keeps changing is sent for that; nothing extra is added.
+    Open();
+    int updates = 0;
+    for (long ms = 0; ms < 30000; ms += 100) {
+        const int before = m_pDev->nUpdates;
+        m_pBackend->OutputForce(KesForce{static_cast<double>(ms % 1000 == 0 ? 4000 : 2000), 0},
+                                milliseconds(ms));
+        updates += m_pDev->nUpdates - before;
+    }
+    EXPECT_EQ(updates, 60);
+}
+
 TEST_F(EvdevBackend, AnUploadTheDeviceCannotTakeNowIsRetriedAPeriodLater)
 {
     Open();
@@ -548,7 +597,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenFault{"RateOutOfRange",
                                 "/dev/input/event3,rate=0",
                                 [](FakeEvdevDevice*) {},
-                                {"rate=0"}},
+                                {"option \"rate\", value \"0\"", "from 1 to 1000"}},
                       OpenFault{"NothingSuitable",
                                 "",
                                 [](FakeEvdevDevice* d) { d->bConstant = false; },
@@ -738,6 +787,48 @@ TEST_F(EvdevBackend, ClosedLoopThroughTheServoSettlesAgainstTheWall)
     servo.Stop();
     m_pBackend->Close();
     EXPECT_EQ(m_pDev->log.back(), "close");
+}
+
+// The stick's position reaches the probe at its full resolution: a move of
+// one count, a small fraction of a pixel, moves the probe by just that,
+// while the system pointer is put on the nearest whole pixel. The mouse
+// still gives whole pixels.
+TEST_F(EvdevBackend, TheProbeTakesTheSticksPositionWithItsFractions)
+{
+    Open();
+    CKesDevice device;
+    device.Core()->Open();
+    FakePointer pointer;
+    pointer.MoveTo(10, 10);
+    CKesProbeSelector selector(&pointer, m_pBackend.get());
+    KesServoSettings settings;
+    settings.rampTime = nanoseconds(0);
+    CKesServo servo(device.Core(), &selector, settings);
+
+    const auto mapped = [this](int counts) {
+        return KesEvdevMapAxis(counts, m_pDev->nMin, m_pDev->nMax, false, kArea.left, kArea.right);
+    };
+    const int aCounts[] = {20001, 20002, 20003, 40000};
+    int ms = 0;
+    for (const int counts : aCounts) {
+        m_pDev->PushFrame(counts, 40000);
+        servo.Tick(milliseconds(++ms));
+        EXPECT_EQ(servo.LastRecord().probe.x, mapped(counts)) << counts;
+        EXPECT_EQ(servo.LastRecord().probe.y, mapped(40000)) << counts;
+        POINT pt{0, 0};
+        ASSERT_TRUE(selector.DevicePointer(&pt));
+        EXPECT_EQ(pt.x, std::lround(mapped(counts))) << counts;
+    }
+    // The three counts lie within one pixel, yet each moved the probe.
+    ASSERT_EQ(std::lround(mapped(20001)), std::lround(mapped(20003)));
+    EXPECT_NE(mapped(20001), std::round(mapped(20001)));
+
+    // The mouse moves: whole pixels again.
+    pointer.MoveTo(12, 17);
+    servo.Tick(milliseconds(++ms));
+    EXPECT_EQ(servo.LastRecord().probe.x, 12.0);
+    EXPECT_EQ(servo.LastRecord().probe.y, 17.0);
+    servo.Stop();
 }
 
 // The real system calls against files that are not input devices.

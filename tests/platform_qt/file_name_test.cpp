@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "platform/printable_text.h"
 #include "platform/qt/file_name.h"
 
 namespace {
@@ -60,6 +61,16 @@ TEST(FileNameMessage, ControlCharactersAreEscaped)
 {
     EXPECT_EQ(FileNameForMessage(FileNameFromBytes("a\x1b[2J\nb\xff\\")),
               QStringLiteral("a\\x1B[2J\\x0Ab\\xFF\\x5C"));
+}
+
+// A quote is shown as a quote, except inside quotes the message puts round
+// a value, where it would end the value early.
+TEST(FileNameMessage, QuotesStayQuotesUnlessTheValueIsQuoted)
+{
+    EXPECT_EQ(FileNameForMessage(FileNameFromBytes("say \"hi\"")), QStringLiteral("say \"hi\""));
+    EXPECT_EQ(PrintableText("say \"hi\"\x1b"), "say \"hi\"\\x1B");
+    EXPECT_EQ(QuotedText("say \"hi\"\x1b\\"), "\"say \\x22hi\\x22\\x1B\\x5C\"");
+    EXPECT_EQ(PrintableTextInQuotes("a\"b", 2), "a\\x22...");
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ int Parse(int argc, char** argv, Options* pOptions)
         } else {
             return Usage(shownName, "needs a value");
         }
-        const std::string shownValue = PrintableText(value, kMaxPathShown);
+        const std::string shownValue = PrintableTextInQuotes(value, kMaxPathShown);
         if (name == "--scene") {
             pOptions->pScene = FindSceneByKey(value.c_str());
             if (pOptions->pScene == nullptr) {
@@ -510,7 +510,7 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
                 why = text.simplified();
             }
             std::fprintf(stderr, "%s: Qt platform plugin \"%s\": could not be started (%s)\n",
-                         kProgram, PrintableText(platform.toStdString()).c_str(),
+                         kProgram, PrintableTextInQuotes(platform.toStdString()).c_str(),
                          PrintableText(why.toStdString(), 200).c_str());
             std::fflush(stderr);
             _exit(1);
@@ -799,7 +799,7 @@ int main(int argc, char** argv)
             } else if ((o.pScene = FindSceneByKey(key.c_str())) == nullptr) {
                 std::fprintf(stderr, "%s: %s: scene \"%s\": unknown scene (known: %s)\n", kProgram,
                              PrintableText(o.plot, kMaxPathShown).c_str(),
-                             PrintableText(key).c_str(), SceneKeys().c_str());
+                             PrintableTextInQuotes(key).c_str(), SceneKeys().c_str());
                 return 2;
             }
         }
@@ -831,7 +831,7 @@ int main(int argc, char** argv)
             QByteArray::fromStdString(suffix).toLower());
         return Usage("--out " + shownOut, std::string(bReadOnly ? "pictures cannot be written as \""
                                                                 : "unknown picture format \"") +
-                                              PrintableText(suffix) +
+                                              PrintableTextInQuotes(suffix) +
                                               "\" (known: " + WritableFormats() + ")");
     }
     if (const std::string why = OutputProblem(o.out); !why.empty()) {

@@ -107,8 +107,7 @@ int Parse(int argc, char** argv, Options* o)
             const auto r = std::from_chars(value.data(), value.data() + value.size(), d);
             if (value.empty() || r.ec != std::errc{} || r.ptr != value.data() + value.size() ||
                 !std::isfinite(d) || d < 0.0) {
-                return Usage(arg + " \"" + PrintableText(value, kMaxShown) + "\"",
-                             "not a force of 0 or more");
+                return Usage(arg + " " + QuotedText(value, kMaxShown), "not a force of 0 or more");
             }
             o->bTolerance = true;
             o->dTolerance = d;
