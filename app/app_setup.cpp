@@ -10,7 +10,7 @@
 
 #include "app/file_check.h"
 #include "forcelib/backends/kes_backend_registry.h"
-#include "forcelib/backends/kes_evdev_backend.h"
+#include "forcelib/backends/kes_device_list.h"
 
 #include "platform/qt/file_name.h"
 
@@ -285,8 +285,7 @@ int RunPrintingOption(const QCommandLineParser& parser, const OurOptions& option
         return 0;
     }
     if (parser.isSet(options.listDevices)) {
-        const auto devices = CKesEvdevBackend::Scan(&KesMakeRealEvdevSys);
-        std::fputs(CKesEvdevBackend::FormatList(devices).c_str(), stdout);
+        std::fputs(KesFormatDeviceList(KesListDevices()).c_str(), stdout);
         return 0;
     }
     return -1;

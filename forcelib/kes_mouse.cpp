@@ -77,7 +77,8 @@ int CKesMouse::Initialize(IPointerSource* pPointer, const std::string& strDevice
         std::fprintf(stderr, "kesforce: %s\n", m_strError.c_str());
         return 0;
     }
-    std::unique_ptr<IKesDeviceBackend> pBackend = pEntry->pfnMake();
+    std::unique_ptr<IKesDeviceBackend> pBackend =
+        m_makeBackend ? m_makeBackend(*pEntry) : pEntry->pfnMake();
     if (!pBackend->Open(argument, &error)) {
         if (!error.empty()) {
             m_strError = error.substr(0, kMaxErrorShown);
@@ -144,4 +145,24 @@ void CKesMouse::SetTickObserver(IKesTickObserver* pObserver)
 std::string CKesMouse::TakeFault()
 {
     return m_pBackend ? m_pBackend->TakeFault().substr(0, kMaxErrorShown) : std::string();
+}
+
+KesDeviceCounts CKesMouse::Counts() const
+{
+    return m_pBackend ? m_pBackend->Counts() : KesDeviceCounts{};
+}
+
+void CKesMouse::SetDeviceGain(int nPercent)
+{
+    if (m_pBackend) {
+        m_pBackend->SetDeviceGain(nPercent);
+    }
+}
+
+void CKesMouse::SetTestPush(KesForce push)
+{
+    if (m_pServo) {
+        m_pServo->SetTestPush(push);
+        Core()->Wake();
+    }
 }

@@ -22,6 +22,7 @@
 #include "forcelib/kes_types.h"
 #include "platform/win_types.h"
 
+struct KesBackendEntry;
 class CKesProbeSelector;
 class CKesServoThread;
 struct KesServoRecord;
@@ -44,10 +45,18 @@ public:
     // pointer; a device without a position of its own then stays put); it
     // must outlive the mouse. Returns nonzero on success; on failure the
     // reason is in LastError() and, when there is one, on stderr.
+    // On a mouse already running it switches devices: the servo stops, the
+    // old device is stopped, zeroed, its effect erased and closed, and only
+    // then is the new one opened. The effects and their settings stay; on
+    // failure no device runs until the next Initialize.
     int Initialize(IPointerSource* pPointer, const std::string& strDeviceName);
     // The same with a backend already opened (tests, tools).
     int Initialize(IPointerSource* pPointer, std::unique_ptr<IKesDeviceBackend> pBackend,
                    const std::string& strDeviceName);
+    // Makes the backend a device name asks for; by default the registry's
+    // factory (tests stand fakes in).
+    using BackendMaker = std::function<std::unique_ptr<IKesDeviceBackend>(const KesBackendEntry&)>;
+    void SetBackendMaker(BackendMaker maker) { m_makeBackend = std::move(maker); }
     // hInstance: unused. hWnd: an IPointerSource* as above. dwVersion: the
     // interface version the caller speaks (4). bExclusive: TRUE to own the
     // device. The device name comes from KES_DEVICE.
@@ -83,6 +92,14 @@ public:
     void SetTickObserver(IKesTickObserver* pObserver);
     // A fault that stopped the device's forces while running, once.
     std::string TakeFault();
+    // The device's counts since it was opened (zero when none is open).
+    KesDeviceCounts Counts() const;
+    // The device's own gain, 0 to 100 %, for a device that has one.
+    void SetDeviceGain(int nPercent);
+    // A push on the hand on top of the scene's forces, shown or not, to
+    // test a device's directions (CKesServo::SetTestPush); zero takes it
+    // back. It lasts until taken back or the device is opened again.
+    void SetTestPush(KesForce push);
 
 private:
     void StopServo();
@@ -95,4 +112,5 @@ private:
     std::unique_ptr<CKesTraceThread> m_pTrace;
     IKesTickObserver* m_pObserver = nullptr;
     std::function<void(const KesBackendCaps&)> m_onStart;
+    BackendMaker m_makeBackend;
 };

@@ -22,11 +22,19 @@
 // time.
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "forcelib/kes_types.h"
 #include "forcelib/servo/kes_force_sink.h"
 #include "platform/win_types.h"
+
+// What a device has done since it was opened, for the Device dialog's
+// rates.
+struct KesDeviceCounts {
+    std::uint64_t nReports = 0;  // position reports it sent
+    std::uint64_t nOutputs = 0;  // force updates that reached it
+};
 
 struct KesBackendCaps {
     // True when the device reports where the hand is; the probe then
@@ -56,6 +64,11 @@ public:
     // A fault that stopped the device while it ran, reported once: the
     // message the first time after the fault, empty otherwise.
     virtual std::string TakeFault() { return {}; }
+    // Counts since Open; any thread.
+    virtual KesDeviceCounts Counts() const { return {}; }
+    // The device's own gain, 0 to 100 %, for a device that has one; taken
+    // on the servo thread's next tick. Any thread.
+    virtual void SetDeviceGain(int /*nPercent*/) {}
     // Ends the force (stopped, zero, released) and closes the device.
     virtual void Close() = 0;
 };

@@ -37,3 +37,6 @@ KesListDevices(const CKesEvdevBackend::SysFactory& makeSys = &KesMakeRealEvdevSy
 // The text --list-devices prints.
 std::string KesFormatDeviceList(const std::vector<KesDeviceRow>& rows,
                                 const std::string& strDir = CKesEvdevBackend::kInputDir);
+
+// "046d:c29a": the vendor and product ids, as lsusb writes them.
+std::string KesDeviceIds(const KesDeviceRow& row);

@@ -42,6 +42,9 @@ bool CKesEvdevBackend::Open(const std::string& strArgument, std::string* pError)
     Close();
     m_bFailed.store(false);
     m_bFaultPending.store(false);
+    m_nReports.store(0);
+    m_nOutputs.store(0);
+    m_nGainAsked.store(-1);
     m_bHavePosition = false;
     if (!KesEvdevParseArgument(strArgument, &m_options, pError)) {
         return false;
@@ -95,10 +98,11 @@ bool CKesEvdevBackend::OpenPath(std::string* pError)
     m_pSys->AbsRange(ABS_X, &m_nMinX, &m_nMaxX);
     m_pSys->AbsRange(ABS_Y, &m_nMinY, &m_nMaxY);
 
-    // The strength levels live in the engine: the device plays at full gain
-    // and its own centring spring is off.
+    // The strength levels live in the engine: the device plays at the gain
+    // its owner set for it (full unless told) and its own centring spring
+    // is off.
     if (m_pSys->HasEvent(EV_FF, FF_GAIN)) {
-        rc = m_pSys->Write(EV_FF, FF_GAIN, 0xFFFF);
+        rc = WriteGain(m_options.nGainPercent);
         if (rc < 0) {
             *pError = shown + ": cannot set the gain: " + KesEvdevErrorText(-rc);
             return false;
@@ -219,6 +223,7 @@ bool CKesEvdevBackend::ReadProbe(KesPoint* pPoint, std::chrono::nanoseconds* pTi
             m_positionTime = std::chrono::seconds(ev.input_event_sec) +
                              std::chrono::microseconds(ev.input_event_usec);
             m_bHavePosition = true;
+            m_nReports.fetch_add(1, std::memory_order_relaxed);
         }
     }
     const RECT area = UnpackArea(m_area.load(std::memory_order_relaxed));
@@ -258,6 +263,17 @@ void CKesEvdevBackend::OutputForce(const KesForce& force, std::chrono::nanosecon
     if (!m_bOpen || m_bFailed.load(std::memory_order_relaxed)) {
         NoteOutput(KesOutputNote::Kind::Stopped);
         return;
+    }
+    if (const int nGain = m_nGainAsked.exchange(-1, std::memory_order_acq_rel); nGain >= 0) {
+        if (m_pSys->HasEvent(EV_FF, FF_GAIN)) {
+            const int rc = WriteGain(nGain);
+            if (rc < 0 && rc != -EAGAIN && rc != -EINTR) {
+                NoteOutput(KesOutputNote::Kind::Stopped);
+                Fail("cannot set the gain", -rc);
+                StopAfterFault(-rc);
+                return;
+            }
+        }
     }
     const KesForce f =
         KesForce{std::isfinite(force.x) ? force.x : 0.0, std::isfinite(force.y) ? force.y : 0.0};
@@ -306,6 +322,24 @@ void CKesEvdevBackend::OutputForce(const KesForce& force, std::chrono::nanosecon
     m_lastSent = f;
     m_lastSentAt = now;
     m_keptAliveAt = now;
+    m_nOutputs.fetch_add(1, std::memory_order_relaxed);
+}
+
+int CKesEvdevBackend::WriteGain(int nPercent)
+{
+    const int nValue = std::clamp(nPercent, 0, 100) * 0xFFFF / 100;
+    return m_pSys->Write(EV_FF, FF_GAIN, nValue);
+}
+
+KesDeviceCounts CKesEvdevBackend::Counts() const
+{
+    return KesDeviceCounts{m_nReports.load(std::memory_order_relaxed),
+                           m_nOutputs.load(std::memory_order_relaxed)};
+}
+
+void CKesEvdevBackend::SetDeviceGain(int nPercent)
+{
+    m_nGainAsked.store(std::clamp(nPercent, 0, 100), std::memory_order_release);
 }
 
 void CKesEvdevBackend::StopAfterFault(int nErr)
@@ -360,10 +394,11 @@ KesEvdevDeviceInfo CKesEvdevBackend::Describe(IKesEvdevSys* pSys, const std::str
         }
     }
     if (rc < 0) {
-        info.strWhyNot = rc == -EACCES || rc == -EPERM
-                             ? std::string("permission denied: join the input group, or log in "
-                                           "at the machine")
-                             : "cannot open: " + KesEvdevErrorText(-rc);
+        info.strWhyNot =
+            rc == -EACCES || rc == -EPERM
+                ? std::string("permission denied: join the \"input\" group, or get the "
+                              "seat's access (logind's uaccess tag)")
+                : "cannot open: " + KesEvdevErrorText(-rc);
         return info;
     }
     rc = pSys->Attach();

@@ -52,6 +52,8 @@ public:
     KesOutputNote LastOutput() const override { return m_lastOutput; }
     void SetScreenArea(const RECT& rcScreen) override;
     std::string TakeFault() override;
+    KesDeviceCounts Counts() const override;
+    void SetDeviceGain(int nPercent) override;
     void Close() override;
 
     // The path that was opened.
@@ -92,6 +94,7 @@ private:
     void Fail(const std::string& strWhat, int nErr);
     // After a fault: make sure the device plays nothing.
     void StopAfterFault(int nErr);
+    int WriteGain(int nPercent);
 
     SysFactory m_makeSys;
     std::string m_strInputDir;
@@ -120,6 +123,10 @@ private:
     std::atomic<bool> m_bFaultPending{false};
     std::mutex m_faultMutex;
     std::string m_strFault;
+    std::atomic<std::uint64_t> m_nReports{0};
+    std::atomic<std::uint64_t> m_nOutputs{0};
+    // A gain asked for from the user interface, -1 when none is waiting.
+    std::atomic<int> m_nGainAsked{-1};
     // left, top, right, bottom as 16-bit fields, so all four change at once.
     std::atomic<std::uint64_t> m_area{0};
 };

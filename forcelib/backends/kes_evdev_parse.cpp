@@ -45,6 +45,7 @@ constexpr KesOptionRule kEvdevOptions[] = {
     {"force-invert-x"},
     {"force-invert-y"},
     {"rate", true, 1, 1000, "force updates a second"},
+    {"gain", true, 0, 100, "% of the device's own strength"},
 };
 
 }  // namespace
@@ -79,6 +80,9 @@ bool KesEvdevParseArgument(const std::string& strArgument, KesEvdevOptions* pOut
     options.bForceInvertY = parsed.Find("force-invert-y") != nullptr;
     if (const KesOptionSetting* pRate = parsed.Find("rate")) {
         options.dRateHz = static_cast<double>(pRate->nValue);
+    }
+    if (const KesOptionSetting* pGain = parsed.Find("gain")) {
+        options.nGainPercent = static_cast<int>(pGain->nValue);
     }
     *pOut = options;
     return true;
@@ -137,6 +141,8 @@ std::string KesEvdevUnsuitability(IKesEvdevSys* pSys)
 void KesEvdevDescribeCapabilities(IKesEvdevSys* pSys, KesEvdevDeviceInfo* pInfo)
 {
     pInfo->strName = pSys->Name();
+    pInfo->nVendor = static_cast<std::uint16_t>(std::max(pSys->IdVendor(), 0));
+    pInfo->nProduct = static_cast<std::uint16_t>(std::max(pSys->IdProduct(), 0));
     pInfo->nEffectSlots = std::max(pSys->EffectSlots(), 0);
     for (const NamedCode& e : kEffects) {
         if (pSys->HasEvent(EV_FF, e.code)) {
@@ -195,11 +201,17 @@ std::string KesEvdevOpenFailure(const std::string& strPath, int rc)
         return shown + ": no such device";
     }
     if (rc == -EACCES || rc == -EPERM) {
-        return shown + ": permission denied. Joysticks are normally granted to the logged-in user; "
-                       "otherwise join the input group (sudo usermod -aG input $USER) and log in "
-                       "again";
+        return shown + ": permission denied. " + KesEvdevAccessHelp();
     }
     return shown + ": cannot open: " + KesEvdevErrorText(-rc);
+}
+
+std::string KesEvdevAccessHelp()
+{
+    return "To get access, either join the \"input\" group (sudo usermod -aG input $USER, "
+           "then log out and in again), or have logind give the seat's user access to the "
+           "device with udev's uaccess tag, as most desktops do for joysticks (a rule with "
+           "TAG+=\"uaccess\"; see \"Using a force-feedback joystick\" in the README)";
 }
 
 std::string KesEvdevFaultText(const std::string& strPath, const std::string& strWhat, int nErr)

@@ -13,6 +13,8 @@
 //                             force sign differs from its axis sign)
 //   rate=HZ                   at most HZ force updates a second, a whole
 //                             number from 1 to 1000 (default 250)
+//   gain=PERCENT              the device's own gain (FF_GAIN), a whole
+//                             number from 0 to 100 (default 100)
 
 #include <cstdint>
 #include <string>
@@ -30,12 +32,15 @@ struct KesEvdevOptions {
     bool bForceInvertX = false;
     bool bForceInvertY = false;
     double dRateHz = 250.0;
+    int nGainPercent = 100;
 };
 
 // What --list-devices shows of one event device.
 struct KesEvdevDeviceInfo {
     std::string strPath;
     std::string strName;
+    std::uint16_t nVendor = 0;  // the ids the device reports, 0 when unknown
+    std::uint16_t nProduct = 0;
     std::vector<std::string> effects;  // "constant", "periodic", ...
     std::vector<std::string> axes;     // "X [-32768, 32767]", ...
     int nEffectSlots = 0;              // effects it holds at once, when known
@@ -79,6 +84,9 @@ std::string KesEvdevShownPath(const std::string& strPath);
 // escaped and cut short.
 std::string KesEvdevShownName(const std::string& strName);
 
+// How to get access to an event device one may not open: the input group,
+// or the seat's access through logind's uaccess tag.
+std::string KesEvdevAccessHelp();
 // Why the device file could not be opened for use, from the open's
 // negative errno.
 std::string KesEvdevOpenFailure(const std::string& strPath, int rc);

@@ -78,6 +78,9 @@ public:
         return name != nullptr ? name : "";
     }
 
+    int IdVendor() override { return m_pDev != nullptr ? libevdev_get_id_vendor(m_pDev) : 0; }
+    int IdProduct() override { return m_pDev != nullptr ? libevdev_get_id_product(m_pDev) : 0; }
+
     bool HasEvent(unsigned int type, unsigned int code) override
     {
         return m_pDev != nullptr && libevdev_has_event_code(m_pDev, type, code) != 0;

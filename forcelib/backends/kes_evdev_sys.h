@@ -31,6 +31,9 @@ public:
     virtual void Close() = 0;
 
     virtual std::string Name() = 0;
+    // The vendor and product ids the device reports (libevdev_get_id_*).
+    virtual int IdVendor() = 0;
+    virtual int IdProduct() = 0;
     virtual bool HasEvent(unsigned int type, unsigned int code) = 0;
     virtual bool AbsRange(unsigned int code, int* pMin, int* pMax) = 0;
     // The device's current value of an event code, as libevdev tracks it.

@@ -18,6 +18,7 @@ bool CKesSimBackend::Open(const std::string& strArgument, std::string* pError)
         return false;
     }
     const KesOptionSetting* pRate = parsed.Find("rate");
+    m_nOutputs.store(0);
     m_dRateHz = pRate != nullptr ? static_cast<double>(pRate->nValue) : 1000.0;
     return true;
 }
@@ -29,6 +30,14 @@ bool CKesSimBackend::ReadProbe(KesPoint* /*pPoint*/, std::chrono::nanoseconds* /
     return false;
 }
 
-void CKesSimBackend::OutputForce(const KesForce& /*force*/, std::chrono::nanoseconds /*now*/) {}
+void CKesSimBackend::OutputForce(const KesForce& /*force*/, std::chrono::nanoseconds /*now*/)
+{
+    m_nOutputs.fetch_add(1, std::memory_order_relaxed);
+}
+
+KesDeviceCounts CKesSimBackend::Counts() const
+{
+    return KesDeviceCounts{0, m_nOutputs.load(std::memory_order_relaxed)};
+}
 
 void CKesSimBackend::Close() {}

@@ -4,6 +4,9 @@
 // option, rate=HZ, sets how many force updates a second it takes, a whole
 // number from 1 to 1000 (default 1000).
 
+#include <atomic>
+#include <cstdint>
+
 #include "forcelib/backends/kes_backend_options.h"
 #include "forcelib/backends/kes_device_backend.h"
 
@@ -16,8 +19,10 @@ public:
     KesBackendCaps Caps() const override;
     bool ReadProbe(KesPoint* pPoint, std::chrono::nanoseconds* pTime) override;
     void OutputForce(const KesForce& force, std::chrono::nanoseconds now) override;
+    KesDeviceCounts Counts() const override;
     void Close() override;
 
 private:
+    std::atomic<std::uint64_t> m_nOutputs{0};
     double m_dRateHz = 1000.0;
 };

@@ -319,6 +319,24 @@ void CKesServo::Tick(std::chrono::nanoseconds now)
         bChanging = true;
     }
     KesForce force{scene.force.x * m_dShownGain, scene.force.y * m_dShownGain};
+    if (const KesForce want{m_pushX.load(std::memory_order_relaxed),
+                            m_pushY.load(std::memory_order_relaxed)};
+        want.x != m_push.x || want.y != m_push.y || m_push.x != 0.0 || m_push.y != 0.0) {
+        const double dx = want.x - m_push.x;
+        const double dy = want.y - m_push.y;
+        const double dist = std::hypot(dx, dy);
+        const double step = kTestPushSlew * std::max(tickGap, 0.0);
+        if (dist <= step || bStopped) {
+            m_push = bStopped ? KesForce{} : want;
+        } else {
+            m_push = KesForce{m_push.x + dx * step / dist, m_push.y + dy * step / dist};
+        }
+        bChanging = bChanging || m_push.x != want.x || m_push.y != want.y;
+        force = KesForce{force.x + m_push.x, force.y + m_push.y};
+        if (const double norm = std::hypot(force.x, force.y); norm > kKesFullForce) {
+            force = KesForce{force.x * kKesFullForce / norm, force.y * kKesFullForce / norm};
+        }
+    }
     if (std::hypot(force.x, force.y) <= m_settings.dOutputDeadband) {
         force = KesForce{};
     }
@@ -650,6 +668,15 @@ void CKesServo::Publish(const KesServoRecord& r)
     m_recVibHz.store(r.dVibrationHz, std::memory_order_relaxed);
     m_recVibCap.store(r.dVibrationCapHz, std::memory_order_relaxed);
     m_seq.store(seq + 2, std::memory_order_release);
+}
+
+void CKesServo::SetTestPush(KesForce push)
+{
+    const bool bFinite = std::isfinite(push.x) && std::isfinite(push.y);
+    m_pushX.store(bFinite ? std::clamp(push.x, -kKesFullForce, kKesFullForce) : 0.0,
+                  std::memory_order_relaxed);
+    m_pushY.store(bFinite ? std::clamp(push.y, -kKesFullForce, kKesFullForce) : 0.0,
+                  std::memory_order_relaxed);
 }
 
 KesServoRecord CKesServo::LastRecord() const

@@ -128,6 +128,13 @@ public:
     // returns, no tick calls the observer it replaced any more.
     void SetTickObserver(IKesTickObserver* pObserver);
 
+    // A push on the hand played on top of whatever the scene does, shown or
+    // not, to test which way a device pushes: ramped in and out at
+    // kTestPushSlew; a zero push takes it back. Any thread; the caller wakes
+    // a resting servo.
+    void SetTestPush(KesForce push);
+    static constexpr double kTestPushSlew = 25000.0;  // force units a second
+
     // Safe from any thread at any time.
     KesServoRecord LastRecord() const;
     KesForce LastForce() const { return LastRecord().force; }
@@ -211,6 +218,9 @@ private:
     // the forces are shown and toward 0 while not: from m_dShownFrom at
     // m_shownSince toward m_bShownTarget.
     double m_dShownGain = 1.0;
+    // The test push asked for, and the one played now (ticking thread).
+    std::atomic<double> m_pushX{0.0}, m_pushY{0.0};
+    KesForce m_push;
     double m_dShownFrom = 1.0;
     bool m_bShownTarget = true;
     std::chrono::nanoseconds m_shownSince{0};
@@ -291,6 +301,7 @@ public:
 
     const CKesServo& Servo() const { return m_servo; }
     void SetTickObserver(IKesTickObserver* pObserver) { m_servo.SetTickObserver(pObserver); }
+    void SetTestPush(KesForce push) { m_servo.SetTestPush(push); }
     // How often the thread has woken up, ticking or not.
     std::uint64_t Wakeups() const { return m_nWakeups.load(std::memory_order_relaxed); }
     // True when the thread runs with real-time scheduling.

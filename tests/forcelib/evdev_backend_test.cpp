@@ -566,7 +566,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenFault{"NoPermission",
                                 kStick,
                                 [](FakeEvdevDevice* d) { d->nOpenError = EACCES; },
-                                {kStick, "permission denied", "logged-in user", "input group"}},
+                                {kStick, "permission denied", "\"input\" group", "uaccess"}},
                       OpenFault{"NotAnInputDevice",
                                 kStick,
                                 [](FakeEvdevDevice* d) { d->bInputDevice = false; },

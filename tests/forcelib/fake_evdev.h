@@ -35,6 +35,8 @@ constexpr unsigned int kFakeFlagSync = 1;
 struct FakeEvdevDevice {
     // What it is.
     std::string strName = "Fake Force Stick";
+    int nVendor = 0x1d50;
+    int nProduct = 0x6b01;
     bool bInputDevice = true;
     bool bConstant = true;
     bool bGain = true;
@@ -245,6 +247,8 @@ public:
     }
 
     std::string Name() override { return m_pDev ? m_pDev->strName : ""; }
+    int IdVendor() override { return m_pDev ? m_pDev->nVendor : 0; }
+    int IdProduct() override { return m_pDev ? m_pDev->nProduct : 0; }
 
     bool HasEvent(unsigned int type, unsigned int code) override
     {
