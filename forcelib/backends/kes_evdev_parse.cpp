@@ -45,7 +45,7 @@ constexpr KesOptionRule kEvdevOptions[] = {
     {"force-invert-x"},
     {"force-invert-y"},
     {"rate", true, 1, 1000, "force updates a second"},
-    {"gain", true, 0, 100, "% of the device's own strength"},
+    {"gain", true, 0, 100, "percent of the device's own strength"},
 };
 
 }  // namespace

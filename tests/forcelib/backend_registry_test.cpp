@@ -71,7 +71,7 @@ TEST(BackendRegistry, EachRefusalNamesTheOptionItsValueAndWhatIsAllowed)
 {
     const std::string evdevAllowed =
         "allowed: invert-x, invert-y, force-invert-x, force-invert-y, rate=N (force updates "
-        "a second, 1 to 1000)";
+        "a second, 1 to 1000), gain=N (percent of the device's own strength, 0 to 100)";
     const std::string rateRange = "a whole number from 1 to 1000 (force updates a second)";
     struct Row {
         const char* name;
