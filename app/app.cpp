@@ -6,12 +6,17 @@
 #include <QFileSystemWatcher>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
 
 #include <cstdio>
 
 #include "about/about_dialog.h"
+#include "app/app_device_control.h"
+#include "app/device_dialog.h"
+#include "app/device_hotplug.h"
+#include "app/device_settings.h"
 #include "app/document.h"
 #include "app/force_plot.h"
 #include "app/main_frame.h"
@@ -29,8 +34,6 @@
 
 namespace {
 CShaperyDemoApp* g_pApp = nullptr;
-// The pointer follows the device at about the screen's refresh rate.
-constexpr int kDeviceTimerMs = 16;
 // An editor's save comes as a burst of changes (truncate, write, rename);
 // the file is read once they have settled.
 constexpr int kReloadDelayMs = 50;
@@ -119,7 +122,24 @@ BOOL CShaperyDemoApp::InitInstance(const QString& strDocument)
     }
     // The device reads the system pointer from the frame.
     IPointerSource* pWindow = m_pMainWnd.get();
-    if (m_pMouse->Initialize(pWindow, CKesMouse::ChooseDeviceName(m_strDeviceOption)) == 0) {
+    SetUpDevices();
+    if (m_deviceSources.makeBackend) {
+        m_pMouse->SetBackendMaker(m_deviceSources.makeBackend);
+    }
+    QString strDeviceNote;
+    bool bRemembered = false;
+    std::string strDevice = StartDeviceName(&strDeviceNote, &bRemembered);
+    int nStarted = m_pMouse->Initialize(pWindow, strDevice);
+    if (nStarted == 0 && bRemembered) {
+        // The device remembered from an earlier run cannot start now: the
+        // program's own device does.
+        strDeviceNote = QStringLiteral("The chosen device could not start: %1; using the "
+                                       "simulated device")
+                            .arg(QString::fromStdString(m_pMouse->LastError()));
+        strDevice = "sim";
+        nStarted = m_pMouse->Initialize(pWindow, strDevice);
+    }
+    if (nStarted == 0) {
         // Ending with status 0 here would report a failure as success. The
         // device has said why, when it knows.
         if (m_pMouse->LastError().empty()) {
@@ -130,11 +150,10 @@ BOOL CShaperyDemoApp::InitInstance(const QString& strDocument)
         m_nExitCode = 1;
         return FALSE;
     }
-    if (m_pMouse->Caps().bHasPosition) {
-        m_pDeviceTimer = std::make_unique<QTimer>();
-        QObject::connect(m_pDeviceTimer.get(), &QTimer::timeout, [this] { OnDeviceTimer(); });
-        m_pDeviceTimer->start(kDeviceTimerMs);
-    }
+    // A recording asked for on the command line starts once, with the first
+    // device; a later switch goes on into the same file.
+    m_pMouse->SetStartListener(nullptr);
+    DeviceOpened(strDevice);
 
     m_pForceSource = std::make_unique<CMouseStateSource>(m_pMouse.get());
     m_pMainWnd->View()->SetForceStateSource(m_pForceSource.get());
@@ -152,11 +171,17 @@ BOOL CShaperyDemoApp::InitInstance(const QString& strDocument)
         WatchDocumentFile();
     }
     m_pMainWnd->Commands()->UpdateAll();
+    if (!strDeviceNote.isEmpty()) {
+        std::fprintf(stderr, "shapery-demo: %s\n", qUtf8Printable(strDeviceNote));
+        ShowStatus(strDeviceNote);
+    }
     return TRUE;
 }
 
 void CShaperyDemoApp::DeleteDevice()
 {
+    m_pDeviceDialog.reset();  // it talks to the device
+    m_pHotplug.reset();
     m_pDeviceTimer.reset();
     if (m_pMainWnd != nullptr && m_pMainWnd->View() != nullptr) {
         m_pMainWnd->View()->SetForceStateSource(nullptr);
@@ -513,6 +538,8 @@ BOOL CShaperyDemoApp::OnCmdMsg(UINT nID)
         OnFileSaveAs();
     } else if (nID == ID_FILE_RECORD_FORCES) {
         OnFileRecordForces();
+    } else if (nID == ID_FORCES_DEVICE) {
+        OnForcesDevice();
     } else {
         return FALSE;
     }
@@ -536,6 +563,8 @@ BOOL CShaperyDemoApp::OnUpdateCmdMsg(CCmdUI* pCmdUI)
         OnUpdateForces(pCmdUI);
     } else if (nID == ID_APP_ABOUT || nID == ID_FILE_OPEN || nID == ID_FILE_SAVE_AS) {
         pCmdUI->Enable(TRUE);
+    } else if (nID == ID_FORCES_DEVICE) {
+        pCmdUI->Enable(m_pMouse != nullptr);
     } else if (nID == ID_FILE_RECORD_FORCES) {
         pCmdUI->Enable(m_pMouse != nullptr || IsRecording());
         pCmdUI->SetCheck(IsRecording());

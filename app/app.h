@@ -4,18 +4,30 @@
 // change of scene or force level rebuilds the scene through SelectScene.
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/tick_fan_out.h"
+#include "forcelib/backends/kes_device_list.h"
+#include "forcelib/backends/kes_input_watch.h"
 #include "platform/win_types.h"
 #include "scene/shape_scene.h"
 
+class CAppDeviceControl;
+class CDeviceDialog;
+class CDeviceHotplug;
+class CDeviceSettingsStore;
 class CKesMouse;
+struct DeviceTestReading;
+struct KesBackendEntry;
+class IKesDeviceBackend;
+class QSettings;
 class CRecWriter;
 struct KesBackendCaps;
 class CCmdUI;
@@ -93,6 +105,36 @@ public:
     {
         m_recordChooser = std::move(chooser);
     }
+    // Forces > Device...: the Device dialog, over the window without
+    // blocking it; a second call brings the open one to the front.
+    void OnForcesDevice();
+    CDeviceDialog* DeviceDialog() const { return m_pDeviceDialog.get(); }
+    // Switches to the named device at once (IDeviceControl::SwitchTo):
+    // on failure the device in use before is opened again, or failing that
+    // the simulated device, and *pError says why the new one did not start.
+    bool SwitchDevice(const std::string& strDeviceName, std::string* pError);
+    // The full name of the device in use, options included; empty when none.
+    const std::string& DeviceInUse() const { return m_strDeviceInUse; }
+    // The stick's reading for the Device dialog's test panel.
+    DeviceTestReading ReadDeviceTest() const;
+    // Where devices are listed, watched for and made; tests put fakes in
+    // place before InitInstance. Empty members keep the real ones.
+    struct DeviceSources {
+        std::function<std::vector<KesDeviceRow>()> list;
+        std::function<std::unique_ptr<IKesInputWatch>()> makeWatch;
+        std::function<std::unique_ptr<IKesDeviceBackend>(const KesBackendEntry&)> makeBackend;
+    };
+    void SetDeviceSources(DeviceSources sources) { m_deviceSources = std::move(sources); }
+    std::vector<KesDeviceRow> ListDevices() const;
+    // The file the devices' settings are kept in; empty (the default): the
+    // user's own, where QSettings keeps it. Takes effect at InitInstance.
+    void SetSettingsPath(const QString& strPath) { m_strSettingsPath = strPath; }
+    CDeviceSettingsStore* DeviceStore() const { return m_pDeviceStore.get(); }
+    // Devices came or went: the dialog's list follows, a device in use that
+    // is gone gives way to the simulated device, and the chosen device is
+    // opened again once it is back.
+    void OnDevicesChanged();
+
     // Notes an event in the recording, if one runs.
     void RecordEvent(const char* pszName, const std::string& strValue);
 
@@ -152,6 +194,16 @@ private:
     void StopRecording();
     void OnRecordingFailed(std::uint64_t nRecording, const std::string& strWhy);
     std::string SceneKey() const;
+    // Devices (app/app_devices.cpp).
+    void SetUpDevices();
+    // The device to start with: --device or KES_DEVICE, else the one
+    // chosen in the Device dialog (*pRemembered), else the simulated one.
+    std::string StartDeviceName(QString* pNote, bool* pRemembered);
+    // After the mouse opened a device: the pointer timer if it has a
+    // position, and what the program notes of the device in use.
+    void DeviceOpened(const std::string& strDeviceName);
+    QString KeyOfDevice(const std::string& strDeviceName) const;
+    void ShowStatus(const QString& strText);
 
     // Held while the device is deleted, so that an emergency stop from
     // another thread never deletes it a second time.
@@ -178,6 +230,22 @@ private:
     std::unique_ptr<CRecWriter> m_pRecorder;
     std::function<QString()> m_recordChooser;
     std::uint64_t m_nRecordings = 0;  // tells a late failure report from a newer recording's
+
+    DeviceSources m_deviceSources;
+    QString m_strSettingsPath;
+    std::unique_ptr<QSettings> m_pSettings;
+    std::unique_ptr<CDeviceSettingsStore> m_pDeviceStore;
+    std::unique_ptr<CAppDeviceControl> m_pDeviceControl;
+    std::unique_ptr<CDeviceDialog> m_pDeviceDialog;
+    std::unique_ptr<CDeviceHotplug> m_pHotplug;
+    std::string m_strDeviceInUse;
+    // The settings key of the device in use ("sim", or an event device's
+    // name and ids), to know it again after a replug.
+    QString m_strKeyInUse;
+    // A device to open as soon as it is there: the chosen one when the
+    // program started without it, or the one in use when it was unplugged.
+    QString m_strAwaitedKey;
+    std::string m_strAwaitedOptions;  // the device name whose options it gets
 };
 
 // The application object most recently constructed, as the frame and the

@@ -19,6 +19,7 @@
 #define ID_FORCES_MEDIUM 32779
 #define ID_FORCES_MAX 32780
 #define ID_FILE_RECORD_FORCES 32781
+#define ID_FORCES_DEVICE 32782
 
 // The framework's standard numbers.
 #define ID_SEPARATOR 0

@@ -65,6 +65,7 @@ inline constexpr const char* kClipping = "clipping";   // value: on, off
 inline constexpr const char* kOverlay = "overlay";     // value: on, off
 inline constexpr const char* kAbout = "about";         // value: open, closed
 inline constexpr const char* kFault = "device_fault";  // value: the message
+inline constexpr const char* kDevice = "device";       // value: the device switched to
 inline constexpr const char* kDropped = "dropped";     // value: lines dropped so far
 }  // namespace rec_event
 

@@ -32,10 +32,17 @@ int main(int argc, char** argv)
         platformArg = "offscreen:configfile=" + cfg.toStdString();
         setenv("QT_QPA_PLATFORM", platformArg.c_str(), 1);
     }
+    // Settings a test writes (the devices chosen) go to a folder of the
+    // process's own, never to the user's.
+    const QString config = QDir::temp().filePath(
+        QStringLiteral("shapery-config-%1").arg(QCoreApplication::applicationPid()));
+    setenv("XDG_CONFIG_HOME", config.toLocal8Bit().constData(), 1);
     QApplication app(argc, argv);
     if (!platformArg.empty()) {
         // The platform has read its configuration by now.
         QFile::remove(QString::fromStdString(platformArg.substr(platformArg.find('=') + 1)));
     }
-    return RUN_ALL_TESTS();
+    const int nResult = RUN_ALL_TESTS();
+    QDir(config).removeRecursively();
+    return nResult;
 }

@@ -65,6 +65,9 @@ init_work() {
     # hide the program's own messages among its warnings.
     export XDG_RUNTIME_DIR="$WORK_DIR/runtime"
     mkdir -m 700 "$XDG_RUNTIME_DIR"
+    # The devices a test chooses are remembered in a folder of its own,
+    # never in the user's settings.
+    export XDG_CONFIG_HOME="$WORK_DIR/config"
     trap cleanup EXIT
 }
 
