@@ -45,6 +45,7 @@ constexpr KesOptionRule kEvdevOptions[] = {
     {"force-invert-x"},
     {"force-invert-y"},
     {"rate", true, 1, 1000, "force updates a second"},
+    {"gain", true, 0, 100, "% of the device's own strength"},
 };
 
 }  // namespace
@@ -79,6 +80,9 @@ bool KesEvdevParseArgument(const std::string& strArgument, KesEvdevOptions* pOut
     options.bForceInvertY = parsed.Find("force-invert-y") != nullptr;
     if (const KesOptionSetting* pRate = parsed.Find("rate")) {
         options.dRateHz = static_cast<double>(pRate->nValue);
+    }
+    if (const KesOptionSetting* pGain = parsed.Find("gain")) {
+        options.nGainPercent = static_cast<int>(pGain->nValue);
     }
     *pOut = options;
     return true;

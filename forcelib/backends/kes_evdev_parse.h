@@ -30,6 +30,7 @@ struct KesEvdevOptions {
     bool bForceInvertX = false;
     bool bForceInvertY = false;
     double dRateHz = 250.0;
+    int nGainPercent = 100;
 };
 
 // What --list-devices shows of one event device.
