@@ -42,7 +42,10 @@ protected:
         Reopen();
     }
 
-    QString FilePath() const { return m_dir.filePath(QStringLiteral("settings.ini")); }
+    QString FilePath() const
+    {
+        return m_dir.filePath(QStringLiteral("settings-%1.ini").arg(m_nEdits));
+    }
 
     // A new QSettings and store on the same file, as the next run sees it.
     void Reopen()
@@ -75,13 +78,18 @@ protected:
             }
         }
         EXPECT_TRUE(bFound) << name.constData();
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(lines.join('\n'));
-        file.close();
+        // The edit goes to a new file: QSettings keeps what it read of a file
+        // it has seen, and may miss a change that leaves its size and time.
+        ++m_nEdits;
+        QFile edited(FilePath());
+        EXPECT_TRUE(edited.open(QIODevice::WriteOnly));
+        edited.write(lines.join('\n'));
+        edited.close();
         Reopen();
     }
 
     QTemporaryDir m_dir;
+    int m_nEdits = 0;
     std::unique_ptr<QSettings> m_pSettings;
     std::unique_ptr<CDeviceSettingsStore> m_pStore;
 };
