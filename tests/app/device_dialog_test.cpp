@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -18,6 +19,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -88,6 +90,9 @@ public:
         const auto it = failing.find(strDeviceName.substr(0, strDeviceName.find(',')));
         if (it != failing.end()) {
             *pError = it->second;
+            if (!afterFailure.empty()) {
+                current = afterFailure;
+            }
             return false;
         }
         current = strDeviceName;
@@ -98,8 +103,8 @@ public:
         ++nReads;
         DeviceTestReading reading;
         reading.bHasPosition = true;
-        reading.x = 0.5;
-        reading.y = 0.5;
+        reading.x = x;
+        reading.y = y;
         if (push) {
             // Along the push, by the scripted share of the range.
             const auto i = static_cast<std::size_t>(push->x < 0   ? 0
@@ -126,7 +131,10 @@ public:
 
     std::vector<KesDeviceRow> rows;
     std::string current = "sim";
+    double x = 0.5;  // where the stick rests
+    double y = 0.5;
     std::map<std::string, std::string> failing;  // device part -> reason
+    std::string afterFailure;                    // in use after a failed switch; empty: the old one
     // The stick's motion along the arrow during each push (left, right,
     // up, down), as the program reads it: positive toward the arrow.
     std::array<double, 4> moved{};
@@ -263,23 +271,48 @@ TEST_F(DeviceDialog, MarksTheDeviceInUseByItsNameBeforeTheOptions)
     EXPECT_EQ(List()->currentItem(), Item(kStick));
 }
 
-TEST_F(DeviceDialog, UseOnAFailingDeviceSaysWhyAndKeepsTheOldOne)
+// A device that fails to start leaves the old one in use, or, when that
+// cannot be opened again either, the simulated device; the status line
+// says why and which, and nothing is remembered as chosen.
+TEST_F(DeviceDialog, UseOnAFailingDeviceSaysWhyAndWhichDeviceIsInUse)
 {
-    m_control.failing["evdev:/dev/input/event7"] = kPadWhyNot;
-    Open("sim");
-    QSignalSpy changed(m_pDialog.get(), &CDeviceDialog::DeviceChanged);
-    Select("evdev:/dev/input/event7");
-    Child<QPushButton>("useButton")->click();
+    struct Row {
+        const char* what;
+        std::string start;
+        std::string afterFailure;  // empty: the old device stays
+        std::string inUse;
+        QString said;
+    };
+    const Row rows[] = {
+        {"the old device stays", "sim", "", "sim", QStringLiteral("Still using Simulated device.")},
+        {"the old stick stays, options and all", kStick + ",invert-x", "", kStick,
+         QStringLiteral("Still using Fake Force Stick.")},
+        {"the old one would not open again", kStick + ",invert-x", "sim", "sim",
+         QStringLiteral("Now using Simulated device.")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        m_control.failing["evdev:/dev/input/event7"] = kPadWhyNot;
+        m_control.afterFailure = row.afterFailure;
+        m_control.switches.clear();
+        Open(row.start);
+        QSignalSpy changed(m_pDialog.get(), &CDeviceDialog::DeviceChanged);
+        Select("evdev:/dev/input/event7");
+        Child<QPushButton>("useButton")->click();
 
-    ASSERT_EQ(m_control.switches, std::vector<std::string>{"evdev:/dev/input/event7"});
-    EXPECT_TRUE(Status().contains(QString::fromStdString(kPadWhyNot))) << Status().toStdString();
-    EXPECT_TRUE(Status().contains(QStringLiteral("Still using Simulated device")))
-        << Status().toStdString();
-    EXPECT_EQ(m_pStore->ChosenKey(), std::nullopt);
-    EXPECT_TRUE(Item("sim")->font(0).bold());
-    EXPECT_FALSE(Item("evdev:/dev/input/event7")->font(0).bold());
-    ASSERT_EQ(changed.count(), 1);
-    EXPECT_EQ(changed[0][0].toString(), QStringLiteral("sim"));
+        ASSERT_EQ(m_control.switches, std::vector<std::string>{"evdev:/dev/input/event7"});
+        EXPECT_EQ(Status(), QStringLiteral("Pad Without Force could not start: ") +
+                                QString::fromStdString(kPadWhyNot) + QStringLiteral(". ") +
+                                row.said);
+        EXPECT_EQ(m_pStore->ChosenKey(), std::nullopt);
+        for (const std::string& name :
+             {std::string("sim"), kStick, std::string("evdev:/dev/input/event7")}) {
+            EXPECT_EQ(Item(name)->font(0).bold(), name == row.inUse) << name;
+        }
+        ASSERT_EQ(changed.count(), 1);
+        EXPECT_EQ(changed[0][0].toString(), QString::fromStdString(m_control.current));
+        m_pDialog.reset();
+    }
 }
 
 TEST_F(DeviceDialog, UseOpensTheDeviceWithItsSettingsAndRemembersIt)
@@ -551,6 +584,42 @@ TEST_F(DeviceDialog, RefreshShowsANewDeviceAndKeepsTheSelection)
     m_pDialog->RefreshList();
     EXPECT_EQ(Item(kStick), nullptr);
     EXPECT_EQ(List()->currentItem(), Item("evdev:/dev/input/event11"));
+}
+
+// The crosshair is drawn where the stick is, within the square range.
+TEST_F(DeviceDialog, StickViewDrawsTheStickWhereItIs)
+{
+    m_control.x = 0.25;
+    m_control.y = 0.75;
+    Open(kStick);
+    auto* pView = Child<QWidget>("stickView");
+    QTest::qWait(100);  // a few polls
+    const QImage image = pView->grab().toImage();
+    const int side = std::min(image.width(), image.height()) - 8;
+    const int left = (image.width() - side) / 2;
+    const int top = (image.height() - side) / 2;
+    // The crosshair's lines run across the whole range: look for them on
+    // the range's edges, away from the marker.
+    auto isRed = [&](int px, int py) {
+        const QColor c = image.pixelColor(px, py);
+        return c.red() > 150 && c.green() < 100 && c.blue() < 100;
+    };
+    std::vector<int> columns;
+    for (int px = left; px < left + side; ++px) {
+        if (isRed(px, top + 3)) {
+            columns.push_back(px);
+        }
+    }
+    std::vector<int> rows;
+    for (int py = top; py < top + side; ++py) {
+        if (isRed(left + 3, py)) {
+            rows.push_back(py);
+        }
+    }
+    ASSERT_FALSE(columns.empty());
+    ASSERT_FALSE(rows.empty());
+    EXPECT_NEAR(columns[columns.size() / 2], left + 0.25 * side, 2.0);
+    EXPECT_NEAR(rows[rows.size() / 2], top + 0.75 * side, 2.0);
 }
 
 TEST_F(DeviceDialog, MeasuresRatesOnlyWhileShown)
