@@ -29,10 +29,7 @@ constexpr int kDeviceTimerMs = 16;
 
 // The device part of a full name: "evdev:/dev/input/event5" of
 // "evdev:/dev/input/event5,invert-x".
-std::string DevicePart(const std::string& strName)
-{
-    return strName.substr(0, strName.find(','));
-}
+std::string DevicePart(const std::string& strName) { return strName.substr(0, strName.find(',')); }
 
 QString Shown(const std::string& strText) { return QString::fromStdString(PrintableText(strText)); }
 
@@ -230,8 +227,8 @@ void CShaperyDemoApp::OnDevicesChanged()
                 CDeviceSettingsStore::Key(row) != m_strAwaitedKey) {
                 continue;
             }
-            const std::string name = DeviceNameWithSettings(
-                row.strPath, DeviceSettingsFromName(m_strAwaitedOptions));
+            const std::string name =
+                DeviceNameWithSettings(row.strPath, DeviceSettingsFromName(m_strAwaitedOptions));
             std::string why;
             if (SwitchDevice(name, &why)) {
                 ShowStatus(QStringLiteral("%1 is back and in use")

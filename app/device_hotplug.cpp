@@ -13,8 +13,7 @@ CDeviceHotplug::CDeviceHotplug(std::unique_ptr<IKesInputWatch> pWatch, QObject* 
     connect(m_pSettle.get(), &QTimer::timeout, this, &CDeviceHotplug::Changed);
     if (m_pWatch && m_pWatch->Fd() >= 0) {
         m_pNotifier = std::make_unique<QSocketNotifier>(m_pWatch->Fd(), QSocketNotifier::Read);
-        connect(m_pNotifier.get(), &QSocketNotifier::activated, this,
-                &CDeviceHotplug::OnReadable);
+        connect(m_pNotifier.get(), &QSocketNotifier::activated, this, &CDeviceHotplug::OnReadable);
     }
 }
 

@@ -22,7 +22,7 @@ public:
     explicit CDeviceHotplug(std::unique_ptr<IKesInputWatch> pWatch, QObject* pParent = nullptr);
     ~CDeviceHotplug() override;
 
-signals:
+Q_SIGNALS:
     void Changed();
 
 private:
