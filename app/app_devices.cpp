@@ -146,6 +146,7 @@ bool CShaperyDemoApp::SwitchDevice(const std::string& strDeviceName, std::string
         return true;
     }
     *pError = m_pMouse->LastError().empty() ? "it did not initialise" : m_pMouse->LastError();
+    const std::string strShown = QuotedText(strDeviceName, 80);
     // The old one comes back; if it cannot, the simulated device does.
     std::string back = strOld.empty() ? std::string("sim") : strOld;
     if (m_pMouse->Initialize(pWindow, back) == 0) {
@@ -156,6 +157,12 @@ bool CShaperyDemoApp::SwitchDevice(const std::string& strDeviceName, std::string
     if (m_pDeviceTimer) {
         OnDeviceTimer();
     }
+    const QString strSaid =
+        QStringLiteral("Force-feedback device %1 could not start: %2; using %3")
+            .arg(QString::fromStdString(strShown), QString::fromStdString(*pError),
+                 QString::fromStdString(QuotedText(back, 80)));
+    std::fprintf(stderr, "shapery-demo: %s\n", qUtf8Printable(strSaid));
+    ShowStatus(strSaid);
     return false;
 }
 

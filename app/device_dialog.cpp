@@ -287,6 +287,7 @@ CDeviceDialog::CDeviceDialog(IDeviceControl* pControl, CDeviceSettingsStore* pSt
     m_pushTimer.setSingleShot(true);
     connect(&m_pushTimer, &QTimer::timeout, this, &CDeviceDialog::EndPush);
 
+    m_pList->setFocus();  // the keyboard starts on the list
     m_pYesButton->setEnabled(false);
     m_pNoButton->setEnabled(false);
     RefreshList();
