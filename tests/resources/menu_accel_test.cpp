@@ -52,6 +52,8 @@ constexpr ItemRow kItems[] = {
     {2, "Weak", ID_FORCES_WEAK, false},
     {2, "Medium", ID_FORCES_MEDIUM, false},
     {2, "Maximum", ID_FORCES_MAX, true},
+    {2, nullptr, 0, false},
+    {2, "&Device...", ID_FORCES_DEVICE, false},
     {3, nullptr, 0, false, "scenes"},
     {3, nullptr, 0, false},
     {3, "&Toolbar", ID_VIEW_TOOLBAR, false},
@@ -227,9 +229,11 @@ TEST_F(MenuBarBuild, MakesItsOwnActionsWhenTheShellGivesNone)
     const QMenu* forces = bar.actions().at(2)->menu();
     ASSERT_NE(forces, nullptr);
     const QList<QAction*> items = forces->actions();
-    ASSERT_EQ(items.size(), 5);
+    ASSERT_EQ(items.size(), 7);  // the five levels, a separator, Device...
     EXPECT_EQ(items[0]->data().toUInt(), static_cast<UINT>(ID_FORCES_OFF));
     EXPECT_EQ(items[4]->data().toUInt(), static_cast<UINT>(ID_FORCES_MAX));
+    EXPECT_TRUE(items[5]->isSeparator());
+    EXPECT_EQ(items[6]->data().toUInt(), static_cast<UINT>(ID_FORCES_DEVICE));
     EXPECT_TRUE(items[4]->isChecked());
     EXPECT_FALSE(items[0]->isChecked());
 }

@@ -32,6 +32,7 @@ constexpr StringRow kStrings[] = {
     {ID_FORCES_MAX, "Set strength of forces to maximum level\nMaximum Strength Forces"},
     {ID_FILE_RECORD_FORCES,
      "Record the forces of every servo tick to a file, or stop recording\nRecord Forces"},
+    {ID_FORCES_DEVICE, "Choose, test and set up the force-feedback device\nDevice"},
     {AFX_IDS_APP_TITLE, "ShaperyDemo"},
     {AFX_IDS_IDLEMESSAGE, "Ready"},
     {ID_FILE_NEW, "Create a new document\nNew"},
