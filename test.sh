@@ -18,11 +18,17 @@ for preset in "${PRESETS[@]}"; do
     cmake --preset "$preset"
     cmake --build --preset "$preset" -j "$(nproc)"
     echo "=== $preset: test"
+    # The source-format check and the package build look at files, not at
+    # running code: once, in the ci build, is enough.
+    skip=()
+    if [ "$preset" != ci ] && [[ " ${PRESETS[*]} " == *" ci "* ]]; then
+        skip=(-LE "^(style|packaging)$")
+    fi
     if [ "$preset" = tsan ] && setarch "$(uname -m)" -R true 2>/dev/null; then
         # ThreadSanitizer fails with "unexpected memory mapping" on kernels
         # whose address-space randomisation overlaps its shadow memory.
-        setarch "$(uname -m)" -R ctest --preset "$preset" -j "$(nproc)"
+        setarch "$(uname -m)" -R ctest --preset "$preset" -j "$(nproc)" "${skip[@]}"
     else
-        ctest --preset "$preset" -j "$(nproc)"
+        ctest --preset "$preset" -j "$(nproc)" "${skip[@]}"
     fi
 done
