@@ -195,14 +195,16 @@ OurOptions DefineOptions(QCommandLineParser* pParser)
             QStringLiteral("device"),
             QStringLiteral("Force-feedback device: sim (the default), none, evdev (the first "
                            "force-feedback joystick) or evdev:PATH. Options follow after commas: "
-                           "evdev takes invert-x, invert-y, force-invert-x, force-invert-y and "
-                           "rate=HZ, sim takes rate=HZ, none takes none; HZ is a whole number "
-                           "from 1 to 1000. Wins over KES_DEVICE."),
+                           "evdev takes invert-x, invert-y, force-invert-x, force-invert-y, "
+                           "rate=HZ and gain=PERCENT (0 to 100), sim takes rate=HZ, none takes "
+                           "none; HZ is a whole number from 1 to 1000. Wins over KES_DEVICE and "
+                           "over the device chosen in Forces > Device...."),
             QStringLiteral("NAME")),
         QCommandLineOption(
             QStringLiteral("list-devices"),
-            QStringLiteral("List the input event devices, whether each can serve as the "
-                           "force-feedback device, and exit.")),
+            QStringLiteral("List the devices the program can use (sim, none and the input "
+                           "event devices), whether each can serve as the force-feedback "
+                           "device, and exit.")),
         QCommandLineOption(
             QStringLiteral("record"),
             QStringLiteral("Record the forces of every servo tick, and what the user "

@@ -13,10 +13,10 @@
 // The file's layout:
 //
 //   [devices]
-//   chosen=Fake Force Stick 046d:c29a
+//   chosen=Fake Force Stick 1234:5678
 //
-//   [devices/Fake Force Stick 046d:c29a]
-//   key=Fake Force Stick 046d:c29a
+//   [devices/Fake Force Stick 1234:5678]
+//   key=Fake Force Stick 1234:5678
 //   invert-x=true
 //   gain=80
 //

@@ -38,7 +38,7 @@ public:
     // of its own, tests one on a temporary file.
     explicit CDeviceSettingsStore(QSettings* pSettings);
 
-    // "sim", or for an event device its name and ids: "Fake Stick 046d:c29a".
+    // "sim", or for an event device its name and ids: "Fake Stick 1234:5678".
     static QString Key(const KesDeviceRow& row);
 
     // What is remembered for the device; the defaults for one never seen.

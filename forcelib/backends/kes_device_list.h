@@ -38,5 +38,5 @@ KesListDevices(const CKesEvdevBackend::SysFactory& makeSys = &KesMakeRealEvdevSy
 std::string KesFormatDeviceList(const std::vector<KesDeviceRow>& rows,
                                 const std::string& strDir = CKesEvdevBackend::kInputDir);
 
-// "046d:c29a": the vendor and product ids, as lsusb writes them.
+// "1234:5678": the vendor and product ids, as lsusb writes them.
 std::string KesDeviceIds(const KesDeviceRow& row);

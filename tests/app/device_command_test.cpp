@@ -32,7 +32,7 @@
 namespace {
 
 constexpr const char* kStick = "/dev/input/event3";
-const QString kStickKey = QStringLiteral("Fake Force Stick 1d50:6b01");
+const QString kStickKey = QStringLiteral("Fake Force Stick 1234:5678");
 
 // A watch that is told of changes through a pipe.
 class PipeWatch final : public IKesInputWatch {

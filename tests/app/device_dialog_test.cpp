@@ -58,14 +58,14 @@ KesDeviceRow StickRow(const std::string& path, const std::string& rawName, bool 
     row.strWhyNot = whyNot;
     row.strPath = path;
     row.strRawName = rawName;
-    row.nVendor = 0x046d;
-    row.nProduct = 0xc29a;
+    row.nVendor = 0x1234;
+    row.nProduct = 0x5678;
     return row;
 }
 
 const std::string kStickPath = "/dev/input/event5";
 const std::string kStick = "evdev:" + kStickPath;
-const QString kStickKey = QStringLiteral("Fake Force Stick 046d:c29a");
+const QString kStickKey = QStringLiteral("Fake Force Stick 1234:5678");
 const std::string kPadWhyNot = "it has no constant force (FF_CONSTANT)";
 
 // Stands for the program's device: switching as told (or failing with a
@@ -337,7 +337,7 @@ TEST_F(DeviceDialog, UseOpensTheDeviceWithItsSettingsAndRemembersIt)
 
 TEST_F(DeviceDialog, UseReportsAHandEditedSettingItLeftAtItsDefault)
 {
-    m_pSettings->setValue(QStringLiteral("devices/Fake Force Stick 046d:c29a/gain"),
+    m_pSettings->setValue(QStringLiteral("devices/Fake Force Stick 1234:5678/gain"),
                           QStringLiteral("loud"));
     Open("sim");
     Select(kStick);

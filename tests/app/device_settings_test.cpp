@@ -170,8 +170,8 @@ TEST(DeviceSettingsKey, NamesTheBackendOrTheStickAndItsIds)
     const Row rows[] = {
         {sim, QStringLiteral("sim")},
         {none, QStringLiteral("none")},
-        {EvdevRow("Fake Force Stick", 0x046d, 0xc29a),
-         QStringLiteral("Fake Force Stick 046d:c29a")},
+        {EvdevRow("Fake Force Stick", 0x1234, 0x5678),
+         QStringLiteral("Fake Force Stick 1234:5678")},
         {EvdevRow("", 0x1, 0x2), QStringLiteral(" 0001:0002")},
         // Bytes from firmware come out escaped, each kind its own way.
         {EvdevRow("A/B\\C\n", 0xffff, 0), QStringLiteral("A/B\\x5CC\\x0A ffff:0000")},
@@ -189,7 +189,7 @@ TEST_F(DeviceSettingsStore, KeepsEachDevicesSettingsAcrossRuns)
     EXPECT_EQ(m_pStore->Load(QStringLiteral("Never Seen 0001:0002"), &warning), DeviceSettings{});
     EXPECT_TRUE(warning.isEmpty());
 
-    const QString key = CDeviceSettingsStore::Key(EvdevRow("Fake Force Stick", 0x046d, 0xc29a));
+    const QString key = CDeviceSettingsStore::Key(EvdevRow("Fake Force Stick", 0x1234, 0x5678));
     m_pStore->Save(key, kAllSet);
     m_pStore->Save(QStringLiteral("sim"), {.nRateHz = 1000});
     Reopen();
@@ -296,7 +296,7 @@ TEST_F(DeviceSettingsStore, HandEditedBadValuesAreReportedAndDefaulted)
         {"rate", "\x1b[2J\x7f", resetRate, "\"\\x1B[2J\\x7F\"", rateRange},
         {"rate", "\"say \\\"hi\\\"\"", resetRate, "\"say \\x22hi\\x22\"", rateRange},
     };
-    const QString key = QStringLiteral("Fake Force Stick 046d:c29a");
+    const QString key = QStringLiteral("Fake Force Stick 1234:5678");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.setting.toStdString() + "=" + row.raw.toStdString());
         m_pStore->Save(key, kAllSet);
@@ -306,7 +306,7 @@ TEST_F(DeviceSettingsStore, HandEditedBadValuesAreReportedAndDefaulted)
         QString warning;
         EXPECT_EQ(m_pStore->Load(key, &warning), expected);
         const std::string text = warning.toStdString();
-        EXPECT_NE(text.find("\"Fake Force Stick 046d:c29a\""), std::string::npos) << text;
+        EXPECT_NE(text.find("\"Fake Force Stick 1234:5678\""), std::string::npos) << text;
         EXPECT_NE(text.find("\"" + row.setting.toStdString() + "\""), std::string::npos) << text;
         EXPECT_NE(text.find("value " + row.shown + ":"), std::string::npos) << text;
         EXPECT_NE(text.find("allowed: " + row.allowed), std::string::npos) << text;
@@ -319,7 +319,7 @@ TEST_F(DeviceSettingsStore, HandEditedBadValuesAreReportedAndDefaulted)
 
 TEST_F(DeviceSettingsStore, EachBadValueHasItsOwnLine)
 {
-    const QString key = QStringLiteral("Fake Force Stick 046d:c29a");
+    const QString key = QStringLiteral("Fake Force Stick 1234:5678");
     m_pStore->Save(key, kAllSet);
     EditLine("invert-y", "maybe");
     EditLine("rate", "-5");
@@ -350,9 +350,9 @@ TEST_F(DeviceSettingsStore, OneDeviceIsChosenAtATime)
 {
     EXPECT_EQ(m_pStore->ChosenKey(), std::nullopt);
     m_pStore->SetChosen(QStringLiteral("sim"));
-    m_pStore->SetChosen(QStringLiteral("Fake Force Stick 046d:c29a"));
+    m_pStore->SetChosen(QStringLiteral("Fake Force Stick 1234:5678"));
     Reopen();
-    EXPECT_EQ(m_pStore->ChosenKey(), QStringLiteral("Fake Force Stick 046d:c29a"));
+    EXPECT_EQ(m_pStore->ChosenKey(), QStringLiteral("Fake Force Stick 1234:5678"));
     m_pStore->SetChosen(QStringLiteral("none"));
     EXPECT_EQ(m_pStore->ChosenKey(), QStringLiteral("none"));
     m_pStore->SetChosen(QString());

@@ -40,8 +40,8 @@ TEST(DeviceList, SimAndNoneComeFirstThenEveryEventDeviceWithItsVerdict)
 {
     auto pWorld = std::make_shared<FakeEvdevWorld>();
     auto pGood = pWorld->Add("/dev/input/event3");
-    pGood->nVendor = 0x046d;
-    pGood->nProduct = 0xc29a;
+    pGood->nVendor = 0x0abc;
+    pGood->nProduct = 0x0def;
     pWorld->Add("/dev/input/event4")->bConstant = false;
     pWorld->Add("/dev/input/event5")->nOpenError = EACCES;
     const std::vector<KesDeviceRow> rows = KesListDevices(FakeFactory(pWorld));
@@ -57,7 +57,7 @@ TEST(DeviceList, SimAndNoneComeFirstThenEveryEventDeviceWithItsVerdict)
     EXPECT_TRUE(rows[2].bCanServe);
     EXPECT_EQ(rows[2].strLabel, "\"Fake Force Stick\"");
     EXPECT_EQ(rows[2].strRawName, "Fake Force Stick");
-    EXPECT_EQ(KesDeviceIds(rows[2]), "046d:c29a");
+    EXPECT_EQ(KesDeviceIds(rows[2]), "0abc:0def");
     EXPECT_EQ(rows[3].strWhyNot, "it has no constant force (FF_CONSTANT)");
     EXPECT_FALSE(rows[4].bCanServe);
     EXPECT_TRUE(Contains(rows[4].strWhyNot, "permission denied")) << rows[4].strWhyNot;

@@ -35,8 +35,8 @@ constexpr unsigned int kFakeFlagSync = 1;
 struct FakeEvdevDevice {
     // What it is.
     std::string strName = "Fake Force Stick";
-    int nVendor = 0x1d50;
-    int nProduct = 0x6b01;
+    int nVendor = 0x1234;
+    int nProduct = 0x5678;
     bool bInputDevice = true;
     bool bConstant = true;
     bool bGain = true;
