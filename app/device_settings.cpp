@@ -8,6 +8,7 @@
 
 #include "forcelib/backends/kes_backend_options.h"
 #include "forcelib/backends/kes_backend_registry.h"
+#include "forcelib/backends/kes_evdev_parse.h"
 #include "platform/printable_text.h"
 
 // The file's layout:
@@ -181,26 +182,21 @@ DeviceSettings DeviceSettingsFromName(const std::string& strDeviceName)
 {
     DeviceSettings settings;
     std::string argument;
-    bool bColon = false;
-    const KesBackendEntry* pEntry = KesFindBackend(strDeviceName, &argument, &bColon);
-    if (pEntry == nullptr || pEntry->pRules == nullptr) {
-        return settings;
-    }
-    KesParsedArgument parsed;
+    const KesBackendEntry* pEntry = KesFindBackend(strDeviceName, &argument);
+    KesEvdevOptions options;
     std::string error;
-    if (!KesParseBackendArgument(*pEntry->pRules, argument, bColon, &parsed, &error)) {
+    // Only a joystick has settings; the backend's own reading of its
+    // argument gives them.
+    if (pEntry == nullptr || pEntry->pRules != &kKesEvdevRules ||
+        !KesEvdevParseArgument(argument, &options, &error)) {
         return settings;
     }
-    settings.bInvertX = parsed.Find("invert-x") != nullptr;
-    settings.bInvertY = parsed.Find("invert-y") != nullptr;
-    settings.bForceInvertX = parsed.Find("force-invert-x") != nullptr;
-    settings.bForceInvertY = parsed.Find("force-invert-y") != nullptr;
-    if (const KesOptionSetting* pGain = parsed.Find("gain")) {
-        settings.nGainPercent = static_cast<int>(pGain->nValue);
-    }
-    if (const KesOptionSetting* pRate = parsed.Find("rate")) {
-        settings.nRateHz = static_cast<int>(pRate->nValue);
-    }
+    settings.bInvertX = options.bInvertX;
+    settings.bInvertY = options.bInvertY;
+    settings.bForceInvertX = options.bForceInvertX;
+    settings.bForceInvertY = options.bForceInvertY;
+    settings.nGainPercent = options.nGainPercent;
+    settings.nRateHz = static_cast<int>(options.dRateHz);
     return settings;
 }
 
