@@ -246,6 +246,7 @@ void CShaperyDemoApp::OnDisplayLost()
     m_pDeviceTimer.reset();
     m_pMouse.reset();
     // Deliberately never deleted: the process ends right after this.
+    static_cast<void>(m_pDeviceDialog.release());
     static_cast<void>(m_pMainWnd.release());
 }
 

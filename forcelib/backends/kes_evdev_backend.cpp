@@ -264,10 +264,17 @@ void CKesEvdevBackend::OutputForce(const KesForce& force, std::chrono::nanosecon
         NoteOutput(KesOutputNote::Kind::Stopped);
         return;
     }
-    if (const int nGain = m_nGainAsked.exchange(-1, std::memory_order_acq_rel); nGain >= 0) {
+    if (const int nGain = m_nGainAsked.load(std::memory_order_relaxed) < 0
+                              ? -1
+                              : m_nGainAsked.exchange(-1, std::memory_order_acq_rel);
+        nGain >= 0) {
         if (m_pSys->HasEvent(EV_FF, FF_GAIN)) {
             const int rc = WriteGain(nGain);
-            if (rc < 0 && rc != -EAGAIN && rc != -EINTR) {
+            if (rc == -EAGAIN || rc == -EINTR) {
+                // Tried again at the next tick, unless a newer gain came.
+                int nNone = -1;
+                m_nGainAsked.compare_exchange_strong(nNone, nGain, std::memory_order_acq_rel);
+            } else if (rc < 0) {
                 NoteOutput(KesOutputNote::Kind::Stopped);
                 Fail("cannot set the gain", -rc);
                 StopAfterFault(-rc);
