@@ -393,6 +393,9 @@ void CDeviceDialog::FillList()
         pItem->setText(kColName, Text(row.strDeviceName));
         pItem->setText(kColStatus, row.bCanServe ? tr("can serve")
                                                  : tr("cannot serve: ") + Text(row.strWhyNot));
+        // A long reason is cut short in its column; the whole of it shows
+        // on hovering.
+        pItem->setToolTip(kColStatus, pItem->text(kColStatus));
         pItem->setData(kColLabel, Qt::UserRole, static_cast<qulonglong>(i));
         if (bInUse) {
             QFont font = pItem->font(kColLabel);
