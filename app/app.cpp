@@ -108,7 +108,6 @@ BOOL CShaperyDemoApp::InitInstance(const QString& strDocument)
     }
 
     m_pMouse = std::make_unique<CKesMouse>();
-    m_pMouse->SetTickObserver(&m_tickFanOut);
     m_pMouse->Core()->SetForcesShown(m_bForcesShown);
     if (!m_strRecordOption.empty()) {
         // From the servo's first tick on; a file that cannot be written is
@@ -159,7 +158,7 @@ BOOL CShaperyDemoApp::InitInstance(const QString& strDocument)
     m_pMainWnd->View()->SetForceStateSource(m_pForceSource.get());
     m_pMainWnd->ForcePlot()->SetForceStateSource(m_pForceSource.get());
     m_pMainWnd->ForcePlot()->SetTickAttach(
-        [this](IKesTickObserver* pFeed) { m_tickFanOut.Set(CTickFanOut::kPlot, pFeed); });
+        [this](IKesTickObserver* pFeed) { SetTickListener(CTickFanOut::kPlot, pFeed); });
 
     m_pMainWnd->show();
     if (m_pDeviceTimer) {
@@ -176,6 +175,14 @@ BOOL CShaperyDemoApp::InitInstance(const QString& strDocument)
         ShowStatus(strDeviceNote);
     }
     return TRUE;
+}
+
+void CShaperyDemoApp::SetTickListener(CTickFanOut::Slot slot, IKesTickObserver* pObserver)
+{
+    m_tickFanOut.Set(slot, pObserver);
+    if (m_pMouse) {
+        m_pMouse->SetTickObserver(m_tickFanOut.IsEmpty() ? nullptr : &m_tickFanOut);
+    }
 }
 
 void CShaperyDemoApp::DeleteDevice()

@@ -135,6 +135,9 @@ public:
     // opened again once it is back.
     void OnDevicesChanged();
 
+    // Fills or empties a slot of the tick fan-out, and hands the fan-out to
+    // the servo only while some slot is taken.
+    void SetTickListener(CTickFanOut::Slot slot, IKesTickObserver* pObserver);
     // Notes an event in the recording, if one runs.
     void RecordEvent(const char* pszName, const std::string& strValue);
 

@@ -63,7 +63,7 @@ bool CShaperyDemoApp::StartRecording(const std::string& strPath, const KesBacken
         return false;
     }
     m_pRecorder = std::move(pWriter);
-    m_tickFanOut.Set(CTickFanOut::kRecorder, m_pRecorder.get());
+    SetTickListener(CTickFanOut::kRecorder, m_pRecorder.get());
     return true;
 }
 
@@ -72,7 +72,7 @@ void CShaperyDemoApp::StopRecording()
     if (!m_pRecorder) {
         return;
     }
-    m_tickFanOut.Set(CTickFanOut::kRecorder, nullptr);  // no tick calls the writer from here on
+    SetTickListener(CTickFanOut::kRecorder, nullptr);  // no tick calls the writer from here on
     m_pRecorder->Stop();
     m_pRecorder.reset();
 }

@@ -2,7 +2,9 @@
 // The servo takes one tick observer; this one hands every tick on to each
 // of its slots (the recording and the force plot). Like any observer it
 // returns at once: no lock, no allocation. Set replaces a slot and returns
-// only once no tick is still calling the observer it replaced.
+// only once no tick is still calling the observer it replaced. The
+// application hands it to the servo only while a slot is taken, so that a
+// tick with nobody listening builds no sample.
 
 #include <array>
 #include <atomic>
@@ -20,6 +22,18 @@ public:
         while (m_nBusy.load(std::memory_order_seq_cst) != 0) {
             std::this_thread::yield();
         }
+    }
+
+    // True when no slot is taken: the servo then need not be told of ticks
+    // at all.
+    bool IsEmpty() const
+    {
+        for (const std::atomic<IKesTickObserver*>& slot : m_slots) {
+            if (slot.load(std::memory_order_relaxed) != nullptr) {
+                return false;
+            }
+        }
+        return true;
     }
 
     void OnTick(const KesTickSample& sample) override
